@@ -1,0 +1,37 @@
+# The two commands of the README:
+#   make demo   builds the programs and assembles and lists the bundled example
+#   make test   builds everything and runs every test, then again under the sanitizers
+JOBS ?= $(shell nproc)
+
+.PHONY: all demo test deps deps-tests build build-asan clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+deps-tests:
+	@tools/install-deps.sh --tests
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVEL_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS)
+
+demo: build
+	./build/kovel -o build/demo.bin examples/demo.s
+	@echo "== image (build/demo.bin) =="
+	@od -A x -t x1 -v build/demo.bin
+	@echo "== listing =="
+	./build/dunvik build/demo.bin
+
+test: deps-tests
+	$(MAKE) build build-asan
+	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

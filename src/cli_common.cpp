@@ -1,0 +1,52 @@
+#include "cli_common.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+
+void cli_pause(const cli_io& io) { (void)std::fgetc(io.in); }
+
+int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, bool first, const char*& optarg_out,
+               int& optind_out) {
+    if (first) optind = 0;  // glibc: full re-initialisation
+    opterr = 0;
+    // A leading ':' makes getopt tell a missing argument from an unknown option.
+    std::string quiet = std::string(":") + optstring;
+    int c = getopt(argc, argv, quiet.c_str());
+    optarg_out = optarg;
+    optind_out = optind;
+    const char* prog = argc > 0 && argv[0] ? argv[0] : "";
+    if (c == '?') {
+        std::fprintf(io.err, "%s: invalid option -- '%c'\n", prog, optopt);
+        return '?';
+    }
+    if (c == ':') {
+        std::fprintf(io.err, "%s: option requires an argument -- '%c'\n", prog, optopt);
+        return '?';
+    }
+    return c;
+}
+
+void vappendf(std::string& out, const char* fmt, va_list ap) {
+    char small[256];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) return;
+    if (size_t(n) < sizeof small) {
+        out.append(small, size_t(n));
+        return;
+    }
+    size_t old = out.size();
+    out.resize(old + size_t(n) + 1);
+    std::vsnprintf(out.data() + old, size_t(n) + 1, fmt, ap);
+    out.resize(old + size_t(n));
+}
+
+void appendf(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vappendf(out, fmt, ap);
+    va_end(ap);
+}

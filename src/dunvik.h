@@ -1,0 +1,2 @@
+// The disassembler core.
+#pragma once

@@ -1,0 +1,107 @@
+// The assembler core: the state of one assembly, the message format for
+// errors in the source, the two passes, the instruction dispatch, the operand
+// evaluators and the encoders. Nothing in here ends the process: an error in
+// the source is written to the state's message text and thrown as
+// `source_error`, which `kovel_file` turns into its result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rsp_word.h"
+#include "sym.h"
+
+namespace kovel {
+
+// Limits of the source language.
+inline constexpr size_t LINE_MAX_CHARS = 510;      // a line without its line end
+inline constexpr size_t DISPATCH_MAX_CHARS = 255;  // instruction text the dispatch examines
+inline constexpr size_t FILENAME_MAX_CHARS = 260;  // source name kept for messages
+
+struct assembler {
+    std::string_view src;  // the whole source text; each pass reads it from the start
+    size_t src_pos = 0;    // read position of the current pass
+    symbol_list head;      // head record "ADDRESS_START" at the start address
+    std::string filename;
+    std::string_view curline_s;  // the current line after line-end trimming and comment removal
+    int32_t curline_n = 0;
+    uint32_t pc_base = 0;
+    uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
+    std::string* messages;  // warnings, errors and debug traces, in order
+
+    assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
+};
+
+// Thrown after an error in the source has been written to the messages.
+struct source_error {};
+
+// "kovel:%s:%i: `%s' Error assembling:\n", the message, "\n"; then throws.
+[[noreturn]] void ERROR(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// "kovel:%s:%i: `%s' Warning:\n", the message, "\n"; assembly goes on.
+void WARNING(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void INVALREG(assembler& a, std::string_view token);
+// Reports "Syntax error: Missing %d paramater%s" unless has == should.
+void CHECK_MISSING(assembler& a, int should, int has);
+// Appends printf-style text to the messages (debug traces).
+void TRACE(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// ---- opcode table ------------------------------------------------------------
+using encoder = uint32_t (*)(assembler& a, const int32_t* spec, std::string_view params);
+
+struct opdesc {
+    const char* name;
+    encoder assemble;
+    int32_t spec[4];
+};
+
+// The row whose name is exactly the `len` characters at `str`, or none.
+const opdesc* in_ops_set(const char* str, size_t len);
+// Whether the first word of `str` is a mnemonic.
+bool is_rsp_op(std::string_view str);
+// The instruction word for the instruction text `str`.
+uint32_t assemble_rsp_op(assembler& a, std::string_view str);
+
+// ---- passes ------------------------------------------------------------------
+// The image size; adds every label. Throws source_error.
+int64_t first_pass(assembler& a);
+// Writes the image into `buffer` (of the first pass's size); returns the size
+// laid out. Throws source_error.
+int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer);
+
+// ---- the file assembly sequence ---------------------------------------------
+inline constexpr int KOVEL_FAILED = -1;        // "Error during assembly"
+inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, already reported
+
+// Assembles `source` into `data`. `symbols_in` is the text of a symbol file
+// to preload, `symbols_out` receives the symbol file when given. Messages go
+// to `messages`. Returns the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
+                   const std::string* symbols_in, std::string* symbols_out, std::string& messages);
+
+// ---- encoders, one per operand form -------------------------------------------
+#define KOVEL_ENCODER(form) uint32_t kovel_##form(assembler& a, const int32_t* spec, std::string_view params)
+KOVEL_ENCODER(special_empty);
+KOVEL_ENCODER(special_rd_rt_s);
+KOVEL_ENCODER(special_rd_rt_rs);
+KOVEL_ENCODER(special_rs);
+KOVEL_ENCODER(special_rs_rd);
+KOVEL_ENCODER(special_rd_rs_rt);
+KOVEL_ENCODER(regimm_rs_branch);
+KOVEL_ENCODER(main_jump);
+KOVEL_ENCODER(main_rs_rt_branch);
+KOVEL_ENCODER(main_rs_branch);
+KOVEL_ENCODER(main_rt_rs_imm);
+KOVEL_ENCODER(main_rt_rs_uimm);
+KOVEL_ENCODER(main_rt_uimm);
+KOVEL_ENCODER(main_rt_imm_rs);
+KOVEL_ENCODER(cop0_rt_c0rd);
+KOVEL_ENCODER(cop2_rt_vrd_dest);
+KOVEL_ENCODER(cop2_rt_flag);
+KOVEL_ENCODER(cop2v_vl_s1_s2_el);
+KOVEL_ENCODER(cop2v_vl_accum);
+KOVEL_ENCODER(cop2v_vl_8_s2_8);
+KOVEL_ENCODER(cop2_loadstore);
+
+}  // namespace kovel

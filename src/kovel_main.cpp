@@ -1,0 +1,3 @@
+#include "kovel_cli.h"
+
+int main(int argc, char** argv) { return kovel_cli(argc, argv, cli_io{stdin, stdout, stderr}); }

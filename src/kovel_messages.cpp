@@ -1,0 +1,57 @@
+// The message format for errors and warnings about the source.
+#include <cstdarg>
+
+#include "cli_common.h"
+#include "kovel.h"
+
+namespace kovel {
+
+assembler::assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs)
+    : src(source), head("ADDRESS_START", pc), pc_base(pc), pc_curr(pc), messages(&msgs) {
+    filename.assign(name.substr(0, FILENAME_MAX_CHARS));
+}
+
+namespace {
+void header(assembler& a, const char* kind) {
+    appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.curline_n), int(a.curline_s.size()),
+            a.curline_s.data(), kind);
+}
+}  // namespace
+
+void ERROR(assembler& a, const char* fmt, ...) {
+    header(a, "Error assembling");
+    va_list ap;
+    va_start(ap, fmt);
+    vappendf(*a.messages, fmt, ap);
+    va_end(ap);
+    *a.messages += '\n';
+    throw source_error{};
+}
+
+void WARNING(assembler& a, const char* fmt, ...) {
+    header(a, "Warning");
+    va_list ap;
+    va_start(ap, fmt);
+    vappendf(*a.messages, fmt, ap);
+    va_end(ap);
+    *a.messages += '\n';
+}
+
+void TRACE(assembler& a, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vappendf(*a.messages, fmt, ap);
+    va_end(ap);
+}
+
+void INVALREG(assembler& a, std::string_view token) {
+    ERROR(a, "`%.*s' is not a valid register", int(token.size()), token.data());
+}
+
+void CHECK_MISSING(assembler& a, int should, int has) {
+    if (should == has) return;
+    int missing = should - has;
+    ERROR(a, "Syntax error: Missing %d paramater%s", missing, missing > 1 ? "s" : "");
+}
+
+}  // namespace kovel

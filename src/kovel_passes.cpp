@@ -1,0 +1,302 @@
+// The two passes over the source: line reading, comments, labels, directives
+// and the layout of the image; and the dispatch of instruction lines through
+// the opcode table.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "cli_common.h"
+#include "kovel.h"
+#include "number.h"
+
+namespace kovel {
+
+namespace {
+
+std::string_view skip_space(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && is_c_space(s[i])) ++i;
+    return s.substr(i);
+}
+
+// Reads the next line of the current pass and prepares it: the line end and
+// the white space before it go, comments are cut ("#" first, else "//").
+// Sets curline_s and returns the text without its leading white space; false
+// at the end of the source.
+bool next_line(assembler& a, std::string_view& text) {
+    const std::string_view src = a.src;
+    if (a.src_pos >= src.size()) return false;
+    const size_t start = a.src_pos;
+    const void* nl = std::memchr(src.data() + start, '\n', src.size() - start);
+    const size_t end = nl ? size_t(static_cast<const char*>(nl) - src.data()) : src.size();
+    a.src_pos = nl ? end + 1 : src.size();
+    ++a.curline_n;
+    std::string_view line = src.substr(start, end - start);
+    if (line.size() > LINE_MAX_CHARS) {
+        a.curline_s = line.substr(0, LINE_MAX_CHARS);
+        ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
+    }
+    // Text stops at a NUL byte, as it would in a C string.
+    if (const void* z = std::memchr(line.data(), '\0', line.size()))
+        line = line.substr(0, size_t(static_cast<const char*>(z) - line.data()));
+    else if (nl)
+        while (!line.empty() && is_c_space(line.back())) line.remove_suffix(1);
+    size_t cut = line.find('#');
+    if (cut == std::string_view::npos) cut = line.find("//");
+    if (cut != std::string_view::npos) line = line.substr(0, cut);
+    a.curline_s = line;
+    text = skip_space(line);
+    return true;
+}
+
+void align(assembler& a, uint32_t n) {
+    if (n <= 1) return;
+    uint32_t rem = (n & (n - 1)) == 0 ? (a.pc_curr & (n - 1)) : a.pc_curr % n;
+    if (rem) a.pc_curr += n - rem;
+}
+
+// The write position of pc_curr in the image, when `n` bytes fit there. The
+// second pass never writes outside what the first pass counted.
+uint8_t* image_at(assembler& a, std::vector<uint8_t>* image, size_t n) {
+    if (!image) return nullptr;
+    uint32_t offset = a.pc_curr - a.pc_base;
+    if (size_t(offset) + n > image->size()) return nullptr;
+    return image->data() + offset;
+}
+
+enum class directive { ent, section, data, text, rodata, bss, align, word, single, half, byte };
+
+struct directive_keyword {
+    std::string_view keyword;
+    directive kind;
+};
+
+// Tried in this order; a keyword matches when the text begins with it.
+constexpr directive_keyword DIRECTIVES[] = {
+    {".ent", directive::ent},       {".section", directive::section}, {".data", directive::data},
+    {".text", directive::text},     {".rodata", directive::rodata},   {".bss", directive::bss},
+    {".align", directive::align},   {".word", directive::word},       {".single", directive::single},
+    {".half", directive::half},     {".byte", directive::byte},
+};
+
+uint32_t read_alignment(assembler& a, std::string_view operand) {
+    std::string_view at = skip_space(operand);
+    number_read n = read_number(at, 0);
+    if (!n.fits_int32() || n.value < 0) ERROR(a, "Invalid alignment `%.*s'", int(at.size()), at.data());
+    return uint32_t(n.value);
+}
+
+// The IEEE single nearest to `d`; beyond the single range, an infinity.
+uint32_t single_bits(double d) {
+    float f;
+    if (std::isnan(d)) {
+        f = std::signbit(d) ? -std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::quiet_NaN();
+    } else if (std::fabs(d) >= std::ldexp(1.0, 128) - std::ldexp(1.0, 103)) {
+        f = std::signbit(d) ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    } else {
+        f = float(d);
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
+    const directive_keyword* d = nullptr;
+    for (const directive_keyword& k : DIRECTIVES)
+        if (text.substr(0, k.keyword.size()) == k.keyword) {
+            d = &k;
+            break;
+        }
+    if (!d) ERROR(a, "Unrecognized line\n");
+    const std::string_view operand = text.substr(d->keyword.size());
+    const bool second = image != nullptr;
+    auto no_value = [&](std::string_view what) {
+        ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
+    };
+    switch (d->kind) {
+        case directive::ent:
+            align(a, 4);
+            return;
+        case directive::section:
+        case directive::data:
+        case directive::text:
+        case directive::rodata:
+        case directive::bss:
+            align(a, 16);
+            return;
+        case directive::align:
+            align(a, read_alignment(a, operand));
+            return;
+        case directive::word: {
+            align(a, 4);
+            if (second) {
+                number_read n = read_number(operand, 0);
+                uint32_t value;
+                if (n.fits_int32()) {
+                    value = uint32_t(n.value);
+                } else {
+                    std::string_view name = skip_space(operand);
+                    size_t e = 0;
+                    while (e < name.size() && !is_c_space(name[e])) ++e;
+                    name = name.substr(0, e);
+                    const symbol* s = a.head.sym_get(name);
+                    if (!s) no_value(name);
+                    value = s->addr;
+                }
+                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
+            }
+            a.pc_curr += 4;
+            return;
+        }
+        case directive::single: {
+            align(a, 4);
+            if (second) {
+                std::string copy(operand);
+                char* end = nullptr;
+                errno = 0;
+                double v = std::strtod(copy.c_str(), &end);
+                if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(text);
+                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
+            }
+            a.pc_curr += 4;
+            return;
+        }
+        case directive::half: {
+            align(a, 2);
+            if (second) {
+                number_read n = read_number(operand, 0);
+                if (!n.fits_int32()) no_value(text);
+                int32_t v = int32_t(n.value);
+                if (v > 65535 || v < -32768) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int16_t(v & 0xFFFF)));
+                if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
+            }
+            a.pc_curr += 2;
+            return;
+        }
+        case directive::byte: {
+            if (second) {
+                number_read n = read_number(operand, 0);
+                if (!n.digits) no_value(text);
+                int32_t v = int32_t(n.value < INT32_MIN ? INT32_MIN : n.value > INT32_MAX ? INT32_MAX : n.value);
+                if (v > 255 || v < -128) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int8_t(v & 0xFF)));
+                if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
+            }
+            a.pc_curr += 1;
+            return;
+        }
+    }
+}
+
+// One prepared text, classified the same way in both passes: instruction
+// (its first word is a mnemonic), directive, label (what follows the label's
+// ":" is a text of its own), else an unrecognised line.
+void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
+    for (;;) {
+        if (is_rsp_op(text)) {
+            align(a, 4);
+            if (image) {
+                uint32_t word = assemble_rsp_op(a, text);
+                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
+            }
+            a.pc_curr += 4;
+            return;
+        }
+        if (text[0] == '.') {
+            do_directive(a, text, image);
+            return;
+        }
+        size_t colon = text.find(':');
+        if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
+        if (!image) {
+            std::string_view name = text.substr(0, colon);
+            if (name.empty()) ERROR(a, "Empty label");
+            if (name.size() > SYM_NAME_MAX)
+                ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
+                      int(SYM_NAME_MAX));
+            a.head.sym_add(name, a.pc_curr);
+        }
+        text = skip_space(text.substr(colon + 1));
+        if (text.empty()) return;
+    }
+}
+
+int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
+    a.src_pos = 0;
+    a.pc_curr = a.pc_base;
+    a.curline_n = 0;
+    std::string_view text;
+    while (next_line(a, text))
+        if (!text.empty()) do_text(a, text, image);
+    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+}
+
+struct split_text {
+    std::string_view mnemonic;
+    std::string_view operands;
+};
+
+// The mnemonic runs up to the first white space; the operands begin at the
+// first non-blank character after it. Only the first 255 characters count.
+split_text split_instruction(std::string_view str) {
+    str = skip_space(str.substr(0, DISPATCH_MAX_CHARS));
+    size_t e = 0;
+    while (e < str.size() && !is_c_space(str[e])) ++e;
+    return {str.substr(0, e), skip_space(str.substr(e))};
+}
+
+}  // namespace
+
+int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
+
+int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) { return run_pass(a, &buffer); }
+
+bool is_rsp_op(std::string_view str) {
+    split_text s = split_instruction(str);
+    return !s.mnemonic.empty() && in_ops_set(s.mnemonic.data(), s.mnemonic.size()) != nullptr;
+}
+
+uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
+    split_text s = split_instruction(str);
+    if (s.mnemonic.empty()) {
+        WARNING(a, "Empty string");
+        return 0;
+    }
+    const opdesc* row = in_ops_set(s.mnemonic.data(), s.mnemonic.size());
+    if (!row) ERROR(a, "Unknown opcode `%.*s'", int(s.mnemonic.size()), s.mnemonic.data());
+    return row->assemble(a, row->spec, s.operands);
+}
+
+int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
+                   const std::string* symbols_in, std::string* symbols_out, std::string& messages) {
+    data.clear();
+    try {
+        assembler a(fname, source, pc, messages);
+        if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
+            messages += "Error reading symbol file\n";
+            return KOVEL_FAILED;
+        }
+        int64_t size = first_pass(a);
+#ifdef DBG
+        appendf(messages, "first_pass() = %#x\n", unsigned(size));
+#endif
+        data.assign(size_t(size), 0);  // padding reads as 0
+        if (second_pass(a, data) != size) {
+            data.clear();
+            return KOVEL_FAILED;
+        }
+        if (symbols_out) sym_fprint_tree(a.head, *symbols_out);
+        return size;
+    } catch (const source_error&) {
+        data.clear();
+        return KOVEL_SOURCE_ERROR;
+    } catch (const std::bad_alloc&) {
+        data.clear();
+        return KOVEL_FAILED;
+    }
+}
+
+}  // namespace kovel

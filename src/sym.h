@@ -1,0 +1,67 @@
+// The symbol list shared by both programs: named addresses in a singly linked
+// list behind a head record. New records go directly behind the head, and a
+// lookup answers with the first match from the head on, so the newest of
+// several records with the same name wins (after the head itself). Indexes by
+// name and by address stand beside the list so that lookups never walk it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+enum class sym_type : int { unknown = 0, branch = 1, func = 2, data = 3 };
+
+// Passed as the address of a lookup: the address is not a criterion.
+inline constexpr uint32_t ADDR_INVALID = 0xFFFFFFFFu;
+// The longest name a record holds.
+inline constexpr size_t SYM_NAME_MAX = 63;
+
+struct symbol {
+    symbol* next = nullptr;
+    std::string name;  // at most SYM_NAME_MAX characters; empty for an unnamed record
+    uint32_t addr = 0;
+    sym_type type = sym_type::unknown;
+};
+
+// A list known by its head record; it owns every record and releases them all
+// when it goes away.
+class symbol_list {
+public:
+    symbol_list(std::string_view head_name, uint32_t head_addr);
+    symbol_list(const symbol_list&) = delete;
+    symbol_list& operator=(const symbol_list&) = delete;
+
+    symbol* head() { return head_; }
+    const symbol* head() const { return head_; }
+
+    // Links a new record directly behind the head. `name` must hold at most
+    // SYM_NAME_MAX characters (callers check the limit and report it).
+    symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
+
+    // The first record from the head on whose name equals `name` (when given)
+    // and whose address equals `addr` (unless ADDR_INVALID). With neither
+    // criterion: the head.
+    const symbol* sym_get(const std::string_view* name, uint32_t addr) const;
+    const symbol* sym_get(std::string_view name) const { return sym_get(&name, ADDR_INVALID); }
+
+    // The first record behind the head at `addr` (the head, an anchor only, is
+    // not looked at).
+    const symbol* find_after_head(uint32_t addr) const;
+
+    size_t size() const { return records_.size(); }
+
+private:
+    std::deque<symbol> records_;  // stable addresses; records_[0] is the head
+    symbol* head_;
+    std::unordered_map<std::string_view, symbol*> by_name_;  // newest record per name, head excluded
+    std::unordered_map<uint32_t, symbol*> by_addr_;          // newest record per address, head excluded
+};
+
+// Reads symbol file records ("name = address") and adds each behind the head.
+// 0 on success, -1 on failure; records read before a failure stay.
+int sym_fread(symbol_list& list, std::string_view file_text);
+
+// Every named record from the head on, one "%s = 0x%08x;\n" line each.
+void sym_fprint_tree(const symbol_list& list, std::string& out);

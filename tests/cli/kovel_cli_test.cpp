@@ -1,0 +1,237 @@
+// The assembler as its users run it: options, files, messages, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kovel = KOVEL_BIN;
+const std::string kovel_dbg = KOVEL_DBG_BIN;
+
+std::string usage_text(const std::string& prog) {
+    return "Usage:\n" + prog +
+           " [options] FILE\n"
+           "Options:\n"
+           "-o OUTPUT    Select output file ( `-' for stdout)\n"
+           "-e ADDRESS   Set start address (default: 0x80)\n"
+           "-h           This help\n"
+           "-v           Version information\n"
+           "-S FILE      Write symbols to FILE\n"
+           "-X FILE      Read symbols from FILE\n"
+           "\n"
+           "Report bugs to <bugs@kovel.invalid>\n"
+           "Press enter to continue...\n";
+}
+
+TEST(KovelCli, HelpAndUsage) {
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const row rows[] = {
+        {{"-h"}, 0, ""},
+        {{"-v", "--help"}, 0, ""},  // "--help" last wins over everything
+        {{"-o", "x", "--help"}, 0, ""},
+        {{}, 1, "Error: no output specified\n"},
+        {{"src.s"}, 1, "Error: no output specified\n"},
+        {{"-q"}, 1, kovel + ": invalid option -- 'q'\n"},
+        {{"-o"}, 1, kovel + ": option requires an argument -- 'o'\n"},
+        // "--help" not last goes to getopt, which rejects its "-" first.
+        {{"--help", "-v"}, 1, kovel + ": invalid option -- '-'\n"},
+    };
+    for (const row& r : rows) {
+        temp_dir d;
+        program_result p = run_program(kovel, r.args, "", d.path());
+        EXPECT_EQ(p.status, r.status) << r.args.size();
+        EXPECT_EQ(p.out, usage_text(kovel));
+        EXPECT_EQ(p.err, r.err);
+        EXPECT_TRUE(d.list().empty());  // no file is opened
+    }
+}
+
+TEST(KovelCli, VersionLines) {
+    for (const auto& [bin, version] : {std::pair{kovel, std::string("0.1.0")}, {kovel_dbg, std::string("0.1.0d")}}) {
+        program_result p = run_program(bin, {"-v", "-q"});
+        EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(p.out, "");
+        std::string first = "kovel: version " + version + "\nBased on revision ";
+        ASSERT_EQ(p.err.substr(0, first.size()), first) << p.err;
+        std::string rest = p.err.substr(first.size());
+        ASSERT_GT(rest.size(), 41u);
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(isxdigit(rest[size_t(i)])) << rest;
+        EXPECT_EQ(rest.substr(40, 7), "\nBuilt ");
+        EXPECT_NE(rest.find("\nYou use windows - press enter to continue\n"), std::string::npos);
+    }
+}
+
+TEST(KovelCli, AssemblesToFileAndStandardOutput) {
+    temp_dir d;
+    d.write("src.s", ".word 0x12345678\n.byte 0x0a\n.byte 13\nnop\nbreak\n");
+    program_result p = run_program(kovel, {"-o", "out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(hex_bytes(d.read("out.bin")), "12 34 56 78 0A 0D 00 00 00 00 00 00 00 00 00 0D");
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"out.bin", "src.s"}));
+    struct stat st;
+    ASSERT_EQ(stat(d.file("out.bin").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    p = run_program(kovel, {"-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(hex_bytes(p.out), "12 34 56 78 0A 0D 00 00 00 00 00 00 00 00 00 0D");
+
+    // A later -o replaces an earlier one.
+    p = run_program(kovel, {"-o", "a.bin", "-o", "b.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_FALSE(d.exists("a.bin"));
+    EXPECT_EQ(d.read("b.bin").size(), 16u);
+}
+
+TEST(KovelCli, StartAddress) {
+    struct row {
+        std::string e;
+        std::string word;  // the image of '.word ADDRESS_START'
+    };
+    const row good[] = {
+        {"0x1000", "00 00 10 00"}, {"4096", "00 00 10 00"},    {"010", "00 00 00 08"},
+        {" +8", "00 00 00 08"},    {"-4", "FF FF FF FC"},      {"4294967292", "FF FF FF FC"},
+        {"-2147483648", "80 00 00 00"}, {"0X80000000", "80 00 00 00"},
+    };
+    temp_dir d;
+    d.write("src.s", ".word ADDRESS_START\n");
+    for (const row& r : good) {
+        program_result p = run_program(kovel, {"-e", r.e, "-o", "-", "src.s"}, "", d.path());
+        EXPECT_EQ(p.status, 0) << r.e;
+        EXPECT_EQ(hex_bytes(p.out), r.word) << r.e;
+    }
+    for (std::string bad : {"foo", "", "0x", "12abc", "4294967296", "-2147483649", "8 "}) {
+        program_result p = run_program(kovel, {"-e", bad, "-o", "out.bin", "src.s"}, "", d.path());
+        EXPECT_EQ(p.status, 1) << bad;
+        EXPECT_EQ(p.err, "Error: invalid start address `" + bad + "'\n");
+        EXPECT_FALSE(d.exists("out.bin"));
+    }
+}
+
+TEST(KovelCli, OutputAndInputErrors) {
+    temp_dir d;
+    d.write("src.s", "nop\n");
+    program_result p = run_program(kovel, {"-o", "no/such/out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Error opening output `no/such/out.bin':\nNo such file or directory\n");
+    EXPECT_EQ(p.out, "");
+
+    // No input: the usage follows; nothing is created.
+    p = run_program(kovel, {"-o", "out.bin"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Error: no input given\n");
+    EXPECT_EQ(p.out, usage_text(kovel));
+    EXPECT_FALSE(d.exists("out.bin"));
+
+    p = run_program(kovel, {"-o", "out.bin", "missing.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Error opening input `missing.s':\nNo such file or directory\n");
+    EXPECT_EQ(d.list(), std::vector<std::string>{"src.s"});
+}
+
+TEST(KovelCli, FailedRunLeavesExistingFilesUntouched) {
+    temp_dir d;
+    d.write("bad.s", "nop\nbogus line\n");
+    d.write("out.bin", "old image");
+    d.write("syms.txt", "old symbols");
+    program_result p = run_program(kovel, {"-S", "syms.txt", "-o", "out.bin", "bad.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "kovel:bad.s:2: `bogus line' Error assembling:\nUnrecognized line\n\n");
+    EXPECT_EQ(d.read("out.bin"), "old image");
+    EXPECT_EQ(d.read("syms.txt"), "old symbols");
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"bad.s", "out.bin", "syms.txt"}));
+
+    // The version path assembles nothing and writes no symbols either.
+    p = run_program(kovel, {"-S", "new.txt", "-v"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_FALSE(d.exists("new.txt"));
+}
+
+TEST(KovelCli, SymbolFiles) {
+    temp_dir d;
+    d.write("in.txt", "ext = 0x00001234;\n");
+    d.write("src.s", "start:\n.word ext\nloop:\n.word loop\n");
+    program_result p = run_program(kovel, {"-X", "in.txt", "-S", "out.txt", "-o", "out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(hex_bytes(d.read("out.bin")), "00 00 12 34 00 00 00 84");
+    EXPECT_EQ(d.read("out.txt"),
+              "ADDRESS_START = 0x00000080;\nloop = 0x00000084;\nstart = 0x00000080;\next = 0x00001234;\n");
+
+    // Written with -S, read back with -X, whatever the addresses.
+    d.write("high.s", "top:\n");
+    p = run_program(kovel, {"-e", "0xFFFFFFF0", "-S", "high.txt", "-o", "e.bin", "high.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(d.read("e.bin"), "");
+    EXPECT_EQ(d.read("high.txt"), "ADDRESS_START = 0xfffffff0;\ntop = 0xfffffff0;\n");
+    d.write("use.s", ".word top\n");
+    p = run_program(kovel, {"-X", "high.txt", "-o", "-", "use.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(hex_bytes(p.out), "FF FF FF F0");
+
+    d.write("bad.txt", "foo = bar;\n");
+    p = run_program(kovel, {"-X", "bad.txt", "-o", "out2.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Error reading symbol file\nError during assembly\n");
+    EXPECT_FALSE(d.exists("out2.bin"));
+
+    p = run_program(kovel, {"-X", "none.txt", "-S", "no/dir/s.txt", "-o", "-", "use.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err,
+              "Warning: Could not open file `none.txt' for reading:\nNo such file or directory\n"
+              "Warning: Could not open file `no/dir/s.txt' for writing:\nNo such file or directory\n"
+              "kovel:use.s:1: `.word top' Error assembling:\nUnable to generate a value for `top'\n");
+}
+
+TEST(KovelCli, SymlinksAndDevices) {
+    temp_dir d;
+    d.write("src.s", "break\n");
+    d.write("real.bin", "old");
+    ASSERT_EQ(symlink("real.bin", d.file("link.bin").c_str()), 0);
+    program_result p = run_program(kovel, {"-o", "link.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(hex_bytes(d.read("real.bin")), "00 00 00 0D");
+    char target[64] = {};
+    ASSERT_GT(readlink(d.file("link.bin").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real.bin");  // the link stays a link
+
+    p = run_program(kovel, {"-o", "/dev/null", "-S", "/dev/null", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(KovelCli, EmptySourceGivesEmptyImage) {
+    temp_dir d;
+    d.write("src.s", "# nothing\n\nonly:\n  label:\n");
+    program_result p = run_program(kovel, {"-S", "s.txt", "-o", "out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_TRUE(d.exists("out.bin"));
+    EXPECT_EQ(d.read("out.bin"), "");
+    EXPECT_EQ(d.read("s.txt"), "ADDRESS_START = 0x00000080;\nlabel = 0x00000080;\nonly = 0x00000080;\n");
+}
+
+TEST(KovelCli, DebugVariantTracesTheFirstPassSize) {
+    temp_dir d;
+    d.write("src.s", "nop\n.byte 1\n.half x\n");
+    program_result p = run_program(kovel_dbg, {"-o", "out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "first_pass() = 0x8\nkovel:src.s:3: `.half x' Error assembling:\nUnable to generate a value for `.half x'\n");
+    d.write("empty.s", "");
+    p = run_program(kovel_dbg, {"-o", "-", "empty.s"}, "", d.path());
+    EXPECT_EQ(p.err, "first_pass() = 0\n");
+    p = run_program(kovel, {"-o", "-", "empty.s"}, "", d.path());
+    EXPECT_EQ(p.err, "");
+}
+
+}  // namespace
