@@ -1,0 +1,213 @@
+// The two passes: line preparation, labels, directives, layout and messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kovel.h"
+
+namespace {
+
+struct assembled {
+    int64_t size;
+    std::string hex;  // the image, two digits a byte, blank-separated
+    std::string messages;
+};
+
+assembled assemble(const std::string& source, uint32_t pc = 0x80, const std::string* symbols_in = nullptr,
+                   std::string* symbols_out = nullptr) {
+    std::vector<uint8_t> image;
+    assembled r;
+    r.size = kovel::kovel_file(pc, source, "t.s", image, symbols_in, symbols_out, r.messages);
+    char b[4];
+    for (uint8_t c : image) {
+        std::snprintf(b, sizeof b, "%s%02X", r.hex.empty() ? "" : " ", c);
+        r.hex += b;
+    }
+    return r;
+}
+
+std::string error(int line, const std::string& text, const std::string& message) {
+    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Error assembling:\n" + message + "\n";
+}
+std::string warning(int line, const std::string& text, const std::string& message) {
+    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Warning:\n" + message + "\n";
+}
+
+struct image_case {
+    const char* source;
+    const char* hex;
+    uint32_t pc = 0x80;
+};
+
+TEST(Passes, LayoutAndData) {
+    const image_case cases[] = {
+        {".byte 1\nnop\n", "01 00 00 00 00 00 00 00"},  // padding reads 0
+        {".byte 1\n.data\n.byte 2\n", "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02"},
+        {".byte 1\n.data\n.byte 2\n", "01 02", 0x8F},  // alignment works on absolute addresses
+        {".word 1\n.text\n.byte 2\n", "00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 02", 0x80},
+        {".section .foo\n.rodata\n.bss\n.byte 3\n", "03", 0x90},  // already aligned: nothing moves
+        {".byte 1\n.ent main\n.byte 2\n", "01 00 00 00 02"},
+        {".byte 1\n.entry\n.byte 2\n", "01 00 00 00 02"},
+        {".word 4\n.align 8\n.byte 1\n", "00 00 00 04 00 00 00 00 01"},
+        {".word 4\n.align 1\n.align 0\n.align 0x4\n.byte 1\n", "00 00 00 04 01"},
+        {".byte 1\n.align 5\n.byte 2\n", "01 00 02", 0x80},  // not a power of two: the next multiple
+        {".word 0x12345678\n.word -1\n.word5\n", "12 34 56 78 FF FF FF FF 00 00 00 05"},
+        {".word 5abc\n.word 010\n", "00 00 00 05 00 00 00 08"},
+        {".half 0x1234\n.half -1\n.half 40000\n", "12 34 FF FF 9C 40"},
+        {".byte 1\n.half 2\n", "01 00 00 02"},
+        {".byte -1\n.byte 255\n.byte -128\n", "FF FF 80"},
+        {".single 1.0\n.single -2.5\n.single 0x1p-1\n", "3F 80 00 00 C0 20 00 00 3F 00 00 00"},
+        {".single 1e39\n.single -inf\n.single nan\n", "7F 80 00 00 FF 80 00 00 7F C0 00 00"},
+        {".single 3.4028235e38\n.single 1e-50\n", "7F 7F FF FF 00 00 00 00"},
+        {"# only comments\n\n// and labels\nstart:\n", ""},
+    };
+    for (const image_case& c : cases) {
+        assembled r = assemble(c.source, c.pc);
+        EXPECT_EQ(r.hex, c.hex) << c.source;
+        EXPECT_EQ(r.size, int64_t(r.hex.empty() ? 0 : (r.hex.size() + 1) / 3)) << c.source;
+        EXPECT_EQ(r.messages, "") << c.source;
+    }
+}
+
+TEST(Passes, Warnings) {
+    assembled r = assemble(".half 70000\n.byte 300\n.byte 0x7fffffffff\n.half -32769\n.byte 128\n");
+    EXPECT_EQ(r.hex, "11 70 2C FF 7F FF 80");
+    EXPECT_EQ(r.messages, warning(1, ".half 70000", "Value truncated to fit (70000 => 4464)") +
+                              warning(2, ".byte 300", "Value truncated to fit (300 => 44)") +
+                              warning(3, ".byte 0x7fffffffff", "Value truncated to fit (2147483647 => -1)") +
+                              warning(4, ".half -32769", "Value truncated to fit (-32769 => 32767)"));
+}
+
+TEST(Passes, Labels) {
+    // A label takes pc_curr as it stands; what follows its ":" is a text of its own.
+    assembled r = assemble(".byte 1\nx: nop\n.word x\nloop: y: .word y\n.word loop\n");
+    EXPECT_EQ(r.hex, "01 00 00 00 00 00 00 00 00 00 00 81 00 00 00 8C 00 00 00 8C");
+    EXPECT_EQ(r.messages, "");
+
+    // The name is everything before the ":", blanks included.
+    std::string symbols;
+    r = assemble("  my label :\n", 0x80, nullptr, &symbols);
+    EXPECT_EQ(symbols, "ADDRESS_START = 0x00000080;\nmy label  = 0x00000080;\n");
+    r = assemble("  my label :\n.word my label \n");
+    EXPECT_EQ(r.messages, error(2, ".word my label", "Unable to generate a value for `my'"));
+    symbols.clear();
+
+    r = assemble("a:\n.word twice\ntwice:\n.word twice\ntwice:\n.word twice\n.word ADDRESS_START\n", 0x100, nullptr,
+                 &symbols);
+    EXPECT_EQ(r.hex, "00 00 01 08 00 00 01 08 00 00 01 08 00 00 01 00");
+    EXPECT_EQ(symbols,
+              "ADDRESS_START = 0x00000100;\ntwice = 0x00000108;\ntwice = 0x00000104;\na = 0x00000100;\n");
+
+    r = assemble("ADDRESS_START:\n.word 1\n.word ADDRESS_START\n", 0x200);
+    EXPECT_EQ(r.hex, "00 00 00 01 00 00 02 00");  // the head answers first
+
+    // A label hides a symbol of the same name read from a symbol file.
+    std::string in = "ext = 0x1234;\nshadow = 0x5678;\n";
+    r = assemble(".word ext\nshadow:\n.word shadow\n", 0x80, &in);
+    EXPECT_EQ(r.hex, "00 00 12 34 00 00 00 84");
+}
+
+TEST(Passes, SourceErrors) {
+    struct row {
+        const char* source;
+        std::string messages;
+    };
+    const std::string long_name(64, 'n');
+    const std::string long_line(511, ' ');
+    const row rows[] = {
+        {"nop\nbogus\n", error(2, "bogus", "Unrecognized line\n")},
+        {"ADD $1, $2, $3\n", error(1, "ADD $1, $2, $3", "Unrecognized line\n")},
+        {".end foo\n", error(1, ".end foo", "Unrecognized line\n")},
+        {".globl foo\n", error(1, ".globl foo", "Unrecognized line\n")},
+        {"x: .globl foo\n", error(1, "x: .globl foo", "Unrecognized line\n")},
+        {"  : nop\n", error(1, "  : nop", "Empty label")},
+        {".align x\n", error(1, ".align x", "Invalid alignment `x'")},
+        {".align\n", error(1, ".align", "Invalid alignment `'")},
+        {".align 0x100000000\n", error(1, ".align 0x100000000", "Invalid alignment `0x100000000'")},
+        {".align -4\n", error(1, ".align -4", "Invalid alignment `-4'")},
+        {".word 0x80000000\n", error(1, ".word 0x80000000", "Unable to generate a value for `0x80000000'")},
+        {".word nowhere  # c\n", error(1, ".word nowhere  ", "Unable to generate a value for `nowhere'")},
+        {".half x\n", error(1, ".half x", "Unable to generate a value for `.half x'")},
+        {".half 0x80000000\n", error(1, ".half 0x80000000", "Unable to generate a value for `.half 0x80000000'")},
+        {".byte x\n", error(1, ".byte x", "Unable to generate a value for `.byte x'")},
+        {".single x\n", error(1, ".single x", "Unable to generate a value for `.single x'")},
+        {".single 1e400\n", error(1, ".single 1e400", "Unable to generate a value for `.single 1e400'")},
+        // "#" wins over "//"; the line is quoted after comment removal.
+        {"bogus // a # b\n", error(1, "bogus // a ", "Unrecognized line\n")},
+        {"bogus // a\n", error(1, "bogus ", "Unrecognized line\n")},
+        // The line end and the white space before it go; a last line without one is kept as read.
+        {"nop\r\n  bogus \t\r\n", error(2, "  bogus", "Unrecognized line\n")},
+        {"nop\nbogus  ", error(2, "bogus  ", "Unrecognized line\n")},
+    };
+    for (const row& r : rows) {
+        assembled a = assemble(r.source);
+        EXPECT_EQ(a.size, kovel::KOVEL_SOURCE_ERROR) << r.source;
+        EXPECT_EQ(a.hex, "") << r.source;
+        EXPECT_EQ(a.messages, r.messages) << r.source;
+    }
+}
+
+TEST(Passes, Limits) {
+    const std::string name63(63, 'n'), name64(64, 'n');
+    assembled r = assemble(name63 + ":\n.word " + name63 + "\n");
+    EXPECT_EQ(r.hex, "00 00 00 80");
+    r = assemble("nop\n" + name64 + ": nop\n");
+    EXPECT_EQ(r.messages, error(2, name64 + ": nop", "Label name `" + name64 + "' is longer than 63 characters"));
+
+    const std::string line510 = ".word 7" + std::string(503, ' ');
+    ASSERT_EQ(line510.size(), 510u);
+    r = assemble(line510 + "\n" + line510);
+    EXPECT_EQ(r.hex, "00 00 00 07 00 00 00 07");
+    const std::string line511 = line510 + " ";
+    r = assemble("nop\n" + line511 + "\n");
+    EXPECT_EQ(r.messages, error(2, line510, "Line too long (more than 510 characters)"));
+    r = assemble(line511);  // without a line end too
+    EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
+
+    // Text stops at a NUL byte.
+    r = assemble(std::string(".byte 5\0junk\nnop\n", 17));
+    EXPECT_EQ(r.hex, "05 00 00 00 00 00 00 00");
+}
+
+TEST(Passes, AddressArithmeticWraps) {
+    assembled r = assemble(".byte 1\n.align 8\n.word ADDRESS_START\n", 0xFFFFFFFD);
+    EXPECT_EQ(r.hex, "01 00 00 FF FF FF FD");
+    std::string symbols;
+    r = assemble(".word 1\nend:\n", 0xFFFFFFFC, nullptr, &symbols);
+    EXPECT_EQ(symbols, "ADDRESS_START = 0xfffffffc;\nend = 0x00000000;\n");
+}
+
+TEST(Dispatch, OpcodeTableLookup) {
+    EXPECT_NE(kovel::in_ops_set("nop", 3), nullptr);
+    EXPECT_STREQ(kovel::in_ops_set("break", 5)->name, "break");
+    EXPECT_EQ(kovel::in_ops_set("breakx", 5)->spec[1], int32_t(rsp::FN_BREAK));  // only the length counts
+    EXPECT_EQ(kovel::in_ops_set("NOP", 3), nullptr);
+    EXPECT_EQ(kovel::in_ops_set("", 0), nullptr);
+    EXPECT_EQ(kovel::in_ops_set("bgezal", 6)->spec[1], int32_t(rsp::RI_BGEZAL));
+    EXPECT_EQ(kovel::in_ops_set("nopnopnop", 9), nullptr);
+
+    EXPECT_TRUE(kovel::is_rsp_op("  nop"));
+    EXPECT_TRUE(kovel::is_rsp_op("nop\tx"));
+    EXPECT_FALSE(kovel::is_rsp_op("nop,"));
+    EXPECT_FALSE(kovel::is_rsp_op("nop:"));
+    EXPECT_FALSE(kovel::is_rsp_op(""));
+    // Only the first 255 characters are examined.
+    EXPECT_FALSE(kovel::is_rsp_op(std::string(252, ' ') + "break"));
+    EXPECT_TRUE(kovel::is_rsp_op(std::string(250, ' ') + "break"));
+}
+
+TEST(Dispatch, MessagesOfTheDispatch) {
+    std::string messages;
+    kovel::assembler a("t.s", "", 0x80, messages);
+    a.curline_n = 3;
+    a.curline_s = "  line";
+    EXPECT_EQ(kovel::assemble_rsp_op(a, "   "), 0u);
+    EXPECT_EQ(messages, warning(3, "  line", "Empty string"));
+    messages.clear();
+    EXPECT_THROW(kovel::assemble_rsp_op(a, "bogus t0"), kovel::source_error);
+    EXPECT_EQ(messages, error(3, "  line", "Unknown opcode `bogus'"));
+    EXPECT_EQ(kovel::assemble_rsp_op(a, "break 3"), 0x0000000Du);
+}
+
+}  // namespace
