@@ -172,7 +172,8 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
     }
     int error = 0;
     if (to_stdout) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), io.out) != bytes.size() || std::fflush(io.out) != 0) {
+        if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), io.out) != bytes.size()) ||
+            std::fflush(io.out) != 0) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(errno));
             return fail_exit(io);
         }
