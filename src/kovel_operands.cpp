@@ -88,3 +88,108 @@ int32_t get_vec(std::string_view token) {
 }
 
 }  // namespace kovel
+
+// ---- immediates, jump targets, branch offsets --------------------------------
+namespace kovel {
+
+namespace {
+
+// A symbol's address or a number with base prefix that fits 32 bits; false
+// when the text is neither. Names come first, so a symbol named "10" hides
+// the number 10.
+bool symbol_or_number(const assembler& a, std::string_view text, int32_t& value) {
+    if (const symbol* s = a.head.sym_get(text)) {
+        value = int32_t(s->addr);
+        return true;
+    }
+    number_read n = read_number(text, 0);
+    if (!n.fits_int32()) return false;
+    value = int32_t(n.value);
+    return true;
+}
+
+}  // namespace
+
+constexpr uint32_t IMM_MASK = rsp::F_IMM.mask();
+
+int32_t compute_immediate(assembler& a, std::string_view token, int sign) {
+    token = skip_space(token);
+    constexpr std::string_view hi_prefix = "%hi(", lo_prefix = "%lo(";
+    const bool hi = token.substr(0, hi_prefix.size()) == hi_prefix;
+    const bool lo = !hi && token.substr(0, lo_prefix.size()) == lo_prefix;
+    int32_t value = 0;
+
+    if (hi || lo) {
+        const std::string_view operand = token.substr(hi_prefix.size());
+        const size_t close = operand.find(')');
+        const symbol* s = nullptr;
+        if (close != std::string_view::npos) {
+            // The name is what stands between the prefix and the first ")".
+            const std::string_view name = operand.substr(0, close);
+#ifdef DBG
+            TRACE(a, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(name.size()), name.data());
+#endif
+            s = a.head.sym_get(name);
+        } else if (a.head.sym_get(operand)) {
+            ERROR(a, "Missing terminating `)'\n");
+        }
+        if (s) {
+            value = int32_t(s->addr);
+        } else {
+            number_read n = read_number(operand, 0);
+            if (!n.fits_int32()) return IMMEDIATE_INVALID;
+            if (n.end >= operand.size() || operand[n.end] != ')') ERROR(a, "Missing terminating `)'\n");
+            value = int32_t(n.value);
+        }
+        const uint32_t bits = uint32_t(value);
+        if (hi) {
+            // With the carry of bit 15, (hi << 16) + sign-extended lo gives the
+            // value back. A high half is unsigned whatever the caller asked.
+            value = int32_t(((bits + (bits & 0x8000u)) >> 16) & IMM_MASK);
+            sign = UNSIGNED;
+        } else {
+            value = sign == SIGNED ? int32_t(int16_t(uint16_t(bits))) : int32_t(bits & IMM_MASK);
+        }
+    } else if (!symbol_or_number(a, token, value)) {
+        return IMMEDIATE_INVALID;
+    }
+
+    const bool fits = sign == UNSIGNED ? (value >= 0 && value <= int32_t(IMM_MASK)) : (value >= INT16_MIN && value <= INT16_MAX);
+    if (!fits) ERROR(a, "immediate value `%.*s' out of range", int(token.size()), token.data());
+    return value;
+}
+
+int32_t compute_tgt(assembler& a, std::string_view token) {
+#ifdef DBG
+    TRACE(a, "(%x)compute_tgt( %.*s ) = ", unsigned(a.pc_curr), int(token.size()), token.data());
+#endif
+    int32_t value = 0;
+    if (!symbol_or_number(a, token, value)) return TARGET_INVALID;
+    // A jump reaches address bits 25-0 only: bits 31-26 must be clear.
+    if ((uint32_t(value) & ~rsp::F_TARGET.mask()) != 0)
+        ERROR(a, "Target `%.*s' out of range\n", int(token.size()), token.data());
+#ifdef DBG
+    TRACE(a, "0x%08x\n", unsigned(value));
+#endif
+    return value;
+}
+
+int32_t compute_branch(assembler& a, std::string_view token) {
+#ifdef DBG
+    TRACE(a, "(%x)compute_branch( %.*s ) = ", unsigned(a.pc_curr), int(token.size()), token.data());
+#endif
+    token = skip_space(token);
+    int32_t value = 0;
+    if (!symbol_or_number(a, token, value)) return BRANCH_INVALID;
+    if ((uint32_t(value) & 3u) != 0) ERROR(a, "Unaligned branch target `%.*s'", int(token.size()), token.data());
+    const int32_t difference = int32_t(uint32_t(value) - (a.pc_curr + 4u));
+#ifdef DBG
+    TRACE(a, "0x%08x ( before shift)\n", unsigned(difference));
+#endif
+    const int32_t offset = difference / 4;
+    if (offset < INT16_MIN || offset > INT16_MAX)
+        ERROR(a, "Branch target `%.*s' out of range", int(token.size()), token.data());
+    return offset;
+}
+
+}  // namespace kovel

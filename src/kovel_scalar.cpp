@@ -1,10 +1,77 @@
 // Encoders of the scalar unit: SPECIAL, REGIMM, jumps, branches, immediates,
 // loads and stores, and the COP0 moves.
+//
+// Operands are matched like the patterns "%[^ \t\n\r\v\f,]" (one token),
+// "TOKEN , TOKEN", "TOKEN , TOKEN , TOKEN" and "TOKEN , TOKEN , %i" (the shift
+// amount): the number of items stored is the operand count that CHECK_MISSING
+// tests, and text after the last item is not looked at. Every form checks its
+// operands in source order unless noted; the first bad one stops the line.
+#include <array>
+
 #include "kovel.h"
+#include "kovel_operands.h"
 
 namespace kovel {
 
 using namespace rsp;
+
+namespace {
+
+// Matches N tokens divided by commas, each comma with any white space around
+// it (none is skipped before the first token); returns how many tokens were
+// stored. `rest` continues with the scanner after them.
+template <size_t N>
+int scan_tokens(std::string_view params, std::array<std::string_view, N>& tok, operand_scanner* rest = nullptr) {
+    operand_scanner local(params);
+    operand_scanner& s = rest ? *rest : local;
+    int has = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0 && !s.space().literal(',')) break;
+        if (i > 0) s.space();
+        if (!s.token(tok[i])) break;
+        ++has;
+    }
+    return has;
+}
+
+[[noreturn]] void refuse(assembler& a, const char* what, std::string_view token) {
+    ERROR(a, "`%.*s' is not a valid %s", int(token.size()), token.data(), what);
+}
+
+uint32_t scalar_register(assembler& a, std::string_view token) {
+    int r = token.size() > REG_TOKEN_MAX ? -1 : get_reg(token);
+    if (r < 0) INVALREG(a, token);
+    return uint32_t(r);
+}
+
+uint32_t cop0_register(assembler& a, std::string_view token) {
+    int r = token.size() > REG_TOKEN_MAX ? -1 : get_cop0_reg(token);
+    if (r < 0) INVALREG(a, token);
+    return uint32_t(r);
+}
+
+uint32_t immediate(assembler& a, std::string_view token, int sign) {
+    int32_t v = token.size() > VALUE_TOKEN_MAX ? IMMEDIATE_INVALID : compute_immediate(a, token, sign);
+    if (v == IMMEDIATE_INVALID) refuse(a, "immediate value", token);
+    return uint32_t(v);
+}
+
+uint32_t branch_offset(assembler& a, std::string_view token) {
+    int32_t v = token.size() > VALUE_TOKEN_MAX ? BRANCH_INVALID : compute_branch(a, token);
+    if (v == BRANCH_INVALID) refuse(a, "branch", token);
+    return uint32_t(v);
+}
+
+// The jump target as an address; it must be a word address, since the word
+// keeps only its bits 25-2.
+uint32_t jump_target(assembler& a, std::string_view token) {
+    int32_t v = token.size() > VALUE_TOKEN_MAX ? TARGET_INVALID : compute_tgt(a, token);
+    if (v == TARGET_INVALID) refuse(a, "target", token);
+    if ((uint32_t(v) & 3u) != 0) ERROR(a, "Unaligned jump target `%.*s'", int(token.size()), token.data());
+    return uint32_t(v);
+}
+
+}  // namespace
 
 // nop and break: whatever follows the mnemonic is ignored.
 KOVEL_ENCODER(special_empty) {
@@ -13,28 +80,144 @@ KOVEL_ENCODER(special_empty) {
     return OPSPEC(uint32_t(spec[0])) | MKFUNCT(uint32_t(spec[1]));
 }
 
-}  // namespace kovel
+// sll/srl/sra rd, rt, sa: the shift amount is a plain integer, checked before
+// the registers.
+KOVEL_ENCODER(special_rd_rt_s) {
+    operand_scanner s(params);
+    std::array<std::string_view, 2> tok;
+    int has = scan_tokens(params, tok, &s);
+    int32_t sa = 0;
+    if (has == 2 && s.space().literal(',') && s.integer(0, sa)) ++has;
+    CHECK_MISSING(a, 3, has);
+    if (sa < 0 || uint32_t(sa) > F_SA.mask()) ERROR(a, "Overflow error: shift amount must be between 0 and 31");
+    uint32_t rd = scalar_register(a, tok[0]);
+    uint32_t rt = scalar_register(a, tok[1]);
+    return SPECIAL_OP(spec, rd, rt, 0, uint32_t(sa));
+}
 
-// TEMPORARY placeholders, replaced by the real encoders.
-namespace kovel {
-#define KOVEL_PLACEHOLDER(form) \
-    KOVEL_ENCODER(form) {       \
-        (void)spec;             \
-        (void)params;           \
-        ERROR(a, "encoder " #form " is not built yet"); \
-    }
-KOVEL_PLACEHOLDER(special_rd_rt_s)
-KOVEL_PLACEHOLDER(special_rd_rt_rs)
-KOVEL_PLACEHOLDER(special_rs)
-KOVEL_PLACEHOLDER(special_rs_rd)
-KOVEL_PLACEHOLDER(special_rd_rs_rt)
-KOVEL_PLACEHOLDER(regimm_rs_branch)
-KOVEL_PLACEHOLDER(main_jump)
-KOVEL_PLACEHOLDER(main_rs_rt_branch)
-KOVEL_PLACEHOLDER(main_rs_branch)
-KOVEL_PLACEHOLDER(main_rt_rs_imm)
-KOVEL_PLACEHOLDER(main_rt_rs_uimm)
-KOVEL_PLACEHOLDER(main_rt_uimm)
-KOVEL_PLACEHOLDER(main_rt_imm_rs)
-KOVEL_PLACEHOLDER(cop0_rt_c0rd)
+// sllv/srlv/srav rd, rt, rs.
+KOVEL_ENCODER(special_rd_rt_rs) {
+    std::array<std::string_view, 3> tok;
+    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    uint32_t rd = scalar_register(a, tok[0]);
+    uint32_t rt = scalar_register(a, tok[1]);
+    uint32_t rs = scalar_register(a, tok[2]);
+    return SPECIAL_OP(spec, rd, rt, rs, 0);
+}
+
+// jr rs.
+KOVEL_ENCODER(special_rs) {
+    std::array<std::string_view, 1> tok;
+    if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing paramater");
+    uint32_t rs = scalar_register(a, tok[0]);
+    return SPECIAL_OP(spec, 0, 0, rs, 0);
+}
+
+// jalr rs[, rd]: rd is looked up before rs; without it jalr links through ra.
+KOVEL_ENCODER(special_rs_rd) {
+    std::array<std::string_view, 2> tok;
+    int has = scan_tokens(params, tok);
+    if (has == 0) ERROR(a, "Syntax error: missing paramater");
+    uint32_t rd = 0;
+    if (has == 2)
+        rd = scalar_register(a, tok[1]);
+    else if (uint32_t(spec[1]) == FN_JALR)
+        rd = REG_LINK;
+    uint32_t rs = scalar_register(a, tok[0]);
+    return SPECIAL_OP(spec, rd, 0, rs, 0);
+}
+
+// add ... sltu rd, rs, rt.
+KOVEL_ENCODER(special_rd_rs_rt) {
+    std::array<std::string_view, 3> tok;
+    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    uint32_t rd = scalar_register(a, tok[0]);
+    uint32_t rs = scalar_register(a, tok[1]);
+    uint32_t rt = scalar_register(a, tok[2]);
+    return SPECIAL_OP(spec, rd, rt, rs, 0);
+}
+
+// bltz/bgez/bltzal/bgezal rs, label: the branch kind goes into rt.
+KOVEL_ENCODER(regimm_rs_branch) {
+    std::array<std::string_view, 2> tok;
+    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    uint32_t rs = scalar_register(a, tok[0]);
+    uint32_t offset = branch_offset(a, tok[1]);
+    return REGIMM_OP(spec, rs, offset);
+}
+
+// j/jal target.
+KOVEL_ENCODER(main_jump) {
+    std::array<std::string_view, 1> tok;
+    if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing target");
+    return TGT_OP(spec, jump_target(a, tok[0]));
+}
+
+// beq/bne rs, rt, label.
+KOVEL_ENCODER(main_rs_rt_branch) {
+    std::array<std::string_view, 3> tok;
+    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    uint32_t rs = scalar_register(a, tok[0]);
+    uint32_t rt = scalar_register(a, tok[1]);
+    uint32_t offset = branch_offset(a, tok[2]);
+    return IMM_OP(spec, rt, rs, offset);
+}
+
+// blez/bgtz rs, label.
+KOVEL_ENCODER(main_rs_branch) {
+    std::array<std::string_view, 2> tok;
+    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    uint32_t rs = scalar_register(a, tok[0]);
+    uint32_t offset = branch_offset(a, tok[1]);
+    return IMM_OP(spec, 0, rs, offset);
+}
+
+namespace {
+// rt, rs, imm with a signed or an unsigned immediate.
+uint32_t rt_rs_imm(assembler& a, const int32_t* spec, std::string_view params, int sign) {
+    std::array<std::string_view, 3> tok;
+    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    uint32_t rt = scalar_register(a, tok[0]);
+    uint32_t rs = scalar_register(a, tok[1]);
+    uint32_t imm = immediate(a, tok[2], sign);
+    return IMM_OP(spec, rt, rs, imm);
+}
+}  // namespace
+
+// addi/addiu/slti/sltiu rt, rs, imm: -32768..32767.
+KOVEL_ENCODER(main_rt_rs_imm) { return rt_rs_imm(a, spec, params, SIGNED); }
+
+// andi/ori/xori rt, rs, imm: 0..65535.
+KOVEL_ENCODER(main_rt_rs_uimm) { return rt_rs_imm(a, spec, params, UNSIGNED); }
+
+// lui rt, imm.
+KOVEL_ENCODER(main_rt_uimm) {
+    std::array<std::string_view, 2> tok;
+    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    uint32_t rt = scalar_register(a, tok[0]);
+    uint32_t imm = immediate(a, tok[1], UNSIGNED);
+    return IMM_OP(spec, rt, 0, imm);
+}
+
+// Scalar loads and stores rt, offset, base: three operands, the offset an
+// unsigned 16-bit value (a negative displacement is written as its 16-bit
+// two's complement).
+KOVEL_ENCODER(main_rt_imm_rs) {
+    std::array<std::string_view, 3> tok;
+    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    uint32_t rt = scalar_register(a, tok[0]);
+    uint32_t offset = immediate(a, tok[1], UNSIGNED);
+    uint32_t base = scalar_register(a, tok[2]);
+    return IMM_OP(spec, rt, base, offset);
+}
+
+// mfc0/mtc0 rt, COP0 register.
+KOVEL_ENCODER(cop0_rt_c0rd) {
+    std::array<std::string_view, 2> tok;
+    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    uint32_t rt = scalar_register(a, tok[0]);
+    uint32_t c0rd = cop0_register(a, tok[1]);
+    return COP0_OP(spec, rt, c0rd);
+}
+
 }  // namespace kovel

@@ -100,6 +100,10 @@ enum : uint32_t {
     RI_BGEZAL = 17,
 };
 
+// The register that jal, bltzal, bgezal and jalr without rd write the return
+// address to (ra).
+inline constexpr uint32_t REG_LINK = 31;
+
 // ---- COP0 moves (op 16, rs field) --------------------------------------------
 enum : uint32_t {
     C0_MFC0 = 0,
