@@ -36,6 +36,8 @@ inline constexpr field F_OFFSET{0, 7};   // vector load/store offset in units
 inline constexpr field F_VD = F_SA;   // dest
 inline constexpr field F_VS1 = F_RD;  // s1
 inline constexpr field F_VS2 = F_RT;  // s2
+// The destination lane of a single-lane operation: the low three bits of s1.
+inline constexpr field F_VS1_LANE{F_VS1.shift, 3};
 
 // ---- primary opcodes ---------------------------------------------------------
 enum : uint32_t {
