@@ -1,0 +1,218 @@
+// The operand evaluators on their own: register names, immediates with
+// symbols and %hi/%lo, jump targets and branch offsets with their range
+// checks. Each runs on an assembler state with a few symbols, as the second
+// pass would call it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "kovel.h"
+#include "kovel_operands.h"
+
+namespace {
+
+using kovel::BRANCH_INVALID;
+using kovel::IMMEDIATE_INVALID;
+using kovel::SIGNED;
+using kovel::TARGET_INVALID;
+using kovel::UNSIGNED;
+
+// An evaluation either returns a value or stops with a message.
+struct outcome {
+    std::optional<int32_t> value;
+    std::string message;  // the report after the line header, without its final "\n"
+};
+
+class Evaluators : public ::testing::Test {
+protected:
+    std::string messages;
+    kovel::assembler a{"t.s", "", 0x80, messages};
+
+    void SetUp() override {
+        a.head.sym_add("carry", 0x12348000);
+        a.head.sym_add("nocarry", 0x12347FFF);
+        a.head.sym_add("high", 0x80001000);
+        a.head.sym_add("allones", 0xFFFFFFFF);
+        a.head.sym_add("10", 0x40);  // a name that looks like a number
+        a.head.sym_add("loop", 0x100);
+        a.head.sym_add("odd", 0x101);
+        a.head.sym_add("far", 0x4000000);
+        a.pc_curr = 0x80;
+    }
+
+    template <class F>
+    outcome run(F f) {
+        messages.clear();
+        outcome o;
+        try {
+            o.value = f();
+            EXPECT_EQ(messages, "");
+        } catch (const kovel::source_error&) {
+            const std::string header = "kovel:t.s:0: `' Error assembling:\n";
+            EXPECT_EQ(messages.substr(0, header.size()), header);
+            EXPECT_EQ(messages.back(), '\n');
+            o.message = messages.substr(header.size(), messages.size() - header.size() - 1);
+        }
+        return o;
+    }
+};
+
+struct value_case {
+    const char* token;
+    int sign;
+    int32_t value;  // when no message
+    const char* message = "";
+};
+
+void expect(const outcome& o, const value_case& c) {
+    SCOPED_TRACE(std::string("token `") + c.token + "'");
+    if (*c.message) {
+        EXPECT_FALSE(o.value.has_value()) << *o.value;
+        EXPECT_EQ(o.message, c.message);
+    } else {
+        ASSERT_TRUE(o.value.has_value()) << o.message;
+        EXPECT_EQ(*o.value, c.value);
+    }
+}
+
+TEST(Registers, ScalarCop0AndVectorNames) {
+    struct row {
+        const char* token;
+        int reg, cop0;
+        int32_t vec;
+    };
+    const row rows[] = {
+        {"$31", 31, 31, 31},      {"$32", -1, -1, 32},  {"$0x1F", 0, 0, 0},  // decimal reading stops at the x
+        {"$-1", -1, -1, -1},      {"5", -1, -1, -1},    {"t0", 8, -1, -1},   {"$t0", 8, -1, -1},
+        {"fp", 30, -1, -1},       {"s8", 30, -1, -1},   {"zero", 0, -1, -1}, {"r0", 0, -1, -1},
+        {"$zero", 0, -1, -1},     {"T0", -1, -1, -1},   {"r5", -1, -1, -1},  {"ra", 31, -1, -1},
+        {"SP_STATUS", -1, 4, -1}, {"$SP_STATUS", -1, 4, -1}, {"$4", 4, 4, 4}, {"$20", 20, 20, 20},
+        {"sp_status", -1, -1, -1}, {"DPC_TMEM", -1, 15, -1}, {"ve0", -1, -1, 0}, {"v0", 2, -1, 0},
+        {"ve7", -1, -1, 7},       {"$v0", 2, -1, -1},  {"vx", -1, -1, -1},  {"ve", -1, -1, -1},
+        {"v40", -1, -1, 40},      {"vf7", -1, -1, -1},  {"", -1, -1, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.token);
+        EXPECT_EQ(kovel::get_reg(r.token), r.reg);
+        EXPECT_EQ(kovel::get_cop0_reg(r.token), r.cop0);
+        EXPECT_EQ(kovel::get_vec(r.token), r.vec);
+    }
+}
+
+TEST_F(Evaluators, Immediates) {
+    const value_case cases[] = {
+        // ranges
+        {"0x7fff", SIGNED, 32767},
+        {"0x8000", SIGNED, 0, "immediate value `0x8000' out of range"},
+        {"-32768", SIGNED, -32768},
+        {"-32769", SIGNED, 0, "immediate value `-32769' out of range"},
+        {"0xffff", UNSIGNED, 65535},
+        {"0x10000", UNSIGNED, 0, "immediate value `0x10000' out of range"},
+        {"-1", UNSIGNED, 0, "immediate value `-1' out of range"},
+        {" \t70000", UNSIGNED, 0, "immediate value `70000' out of range"},  // quoted without its blanks
+        // number syntax
+        {"010", SIGNED, 8},
+        {"0x10", SIGNED, 16},
+        {"10abc", UNSIGNED, 10},
+        {"+7", SIGNED, 7},
+        {"0x80000000", SIGNED, IMMEDIATE_INVALID},  // does not fit 32 bits
+        {"nowhere", SIGNED, IMMEDIATE_INVALID},     // an undefined label is never 0
+        {"", UNSIGNED, IMMEDIATE_INVALID},
+        {"%HI(carry)", UNSIGNED, IMMEDIATE_INVALID},  // the prefixes are lower case
+        // symbols come first
+        {"10", UNSIGNED, 0x40},
+        {"loop", SIGNED, 0x100},
+        {"ADDRESS_START", SIGNED, 0x80},
+        {"carry", UNSIGNED, 0, "immediate value `carry' out of range"},
+        {"allones", SIGNED, -1},  // an address read as a 32-bit signed number
+        // halves: (hi << 16) + sign-extended lo is the whole value
+        {"%hi(carry)", SIGNED, 0x1235},
+        {"%lo(carry)", SIGNED, -32768},
+        {"%lo(carry)", UNSIGNED, 0x8000},
+        {"%hi(nocarry)", UNSIGNED, 0x1234},
+        {"%lo(nocarry)", SIGNED, 32767},
+        {"%hi(high)", SIGNED, 0x8000},  // a high half is unsigned whatever was asked
+        {"%hi(allones)", UNSIGNED, 0},
+        {"%lo(allones)", SIGNED, -1},
+        {"%lo(allones)", UNSIGNED, 0xFFFF},
+        {"%hi(0x7fff8000)", SIGNED, 0x8000},
+        {"%hi(-1)", UNSIGNED, 0},
+        {"%lo(0x12)", SIGNED, 0x12},
+        {"%lo(0x12)junk", SIGNED, 0x12},
+        {"%lo(nocarry)+4", SIGNED, 32767},
+        {"%hi(10)", UNSIGNED, 0},  // the symbol "10", address 0x40
+        {"%lo(10)", UNSIGNED, 0x40},
+        {"%hi(0x80001000)", UNSIGNED, IMMEDIATE_INVALID},
+        {"%lo(nowhere)", SIGNED, IMMEDIATE_INVALID},
+        {"%lo()", SIGNED, IMMEDIATE_INVALID},
+        {"%lo(", SIGNED, IMMEDIATE_INVALID},
+        {"%hi(carry", UNSIGNED, 0, "Missing terminating `)'\n"},
+        {"%hi(0x12", UNSIGNED, 0, "Missing terminating `)'\n"},
+        {"%lo(12abc)", UNSIGNED, 0, "Missing terminating `)'\n"},
+        {"%lo(nowhere", UNSIGNED, IMMEDIATE_INVALID},
+    };
+    for (const value_case& c : cases) expect(run([&] { return kovel::compute_immediate(a, c.token, c.sign); }), c);
+}
+
+TEST_F(Evaluators, JumpTargets) {
+    const value_case cases[] = {
+        {"0x1000", 0, 0x1000},
+        {"0x1002", 0, 0x1002},  // not rounded here
+        {"0x3FFFFFC", 0, 0x3FFFFFC},
+        {"0x3FFFFFF", 0, 0x3FFFFFF},
+        {"0x4000000", 0, 0, "Target `0x4000000' out of range\n"},
+        {"-4", 0, 0, "Target `-4' out of range\n"},
+        {"far", 0, 0, "Target `far' out of range\n"},
+        {"0x80000000", 0, TARGET_INVALID},
+        {"nowhere", 0, TARGET_INVALID},
+        {"ADDRESS_START", 0, 0x80},
+        {"loop", 0, 0x100},
+        {"10", 0, 0x40},
+        {"012", 0, 10},
+    };
+    for (const value_case& c : cases) expect(run([&] { return kovel::compute_tgt(a, c.token); }), c);
+}
+
+TEST_F(Evaluators, BranchOffsets) {
+    const value_case cases[] = {
+        {"0x84", 0, 0},
+        {"0x80", 0, -1},
+        {"ADDRESS_START", 0, -1},
+        {"loop", 0, (0x100 - 0x84) / 4},
+        {"10", 0, (0x40 - 0x84) / 4},
+        {"0x20080", 0, 32767},
+        {"0x20084", 0, 0, "Branch target `0x20084' out of range"},
+        {"-0x1FF7C", 0, -32768},  // 0x84 - 0x20000
+        {"-0x1FF80", 0, 0, "Branch target `-0x1FF80' out of range"},
+        {"0x82", 0, 0, "Unaligned branch target `0x82'"},
+        {"odd", 0, 0, "Unaligned branch target `odd'"},
+        {" 0x86", 0, 0, "Unaligned branch target `0x86'"},
+        {"0x80000000", 0, BRANCH_INVALID},
+        {"nowhere", 0, BRANCH_INVALID},
+        {"", 0, BRANCH_INVALID},
+    };
+    for (const value_case& c : cases) expect(run([&] { return kovel::compute_branch(a, c.token); }), c);
+}
+
+TEST_F(Evaluators, BranchOffsetsAreRelativeToTheInstruction) {
+    a.pc_curr = 0x20000;
+    outcome o = run([&] { return kovel::compute_branch(a, "0x80"); });
+    ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(*o.value, (0x80 - 0x20004) / 4);
+    o = run([&] { return kovel::compute_branch(a, "0x20004"); });
+    ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(*o.value, 0);
+}
+
+TEST_F(Evaluators, NewestSymbolOfANameWins) {
+    a.head.sym_add("loop", 0x200);
+    outcome o = run([&] { return kovel::compute_immediate(a, "loop", UNSIGNED); });
+    ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(*o.value, 0x200);
+    o = run([&] { return kovel::compute_tgt(a, "loop"); });
+    ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(*o.value, 0x200);
+}
+
+}  // namespace
