@@ -23,7 +23,7 @@ inline constexpr size_t SLICE_LIMIT = 4096;
 // this span of instruction memory.
 inline constexpr uint32_t IMEM_SPAN = 0x1000;
 // The longest instruction text a line holds.
-inline constexpr size_t LINE_MAX = 127;
+inline constexpr size_t LINE_TEXT_MAX = 127;
 
 // The scalar register names by number.
 extern const char* const REG_NAMES[32];
@@ -68,7 +68,7 @@ const decode_row& find_row(uint32_t word);
 
 // One line of text, formatted in place.
 struct line_buffer {
-    char text[LINE_MAX + 1];
+    char text[LINE_TEXT_MAX + 1];
     size_t len = 0;
 
     line_buffer() { text[0] = '\0'; }

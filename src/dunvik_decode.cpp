@@ -294,12 +294,12 @@ const decode_row& find_row(uint32_t word) { return ROWS[lookup(word)]; }
 // ---- output machinery -----------------------------------------------------------
 
 void line_buffer::print(const char* fmt, ...) {
-    if (len >= LINE_MAX) return;
+    if (len >= LINE_TEXT_MAX) return;
     va_list ap;
     va_start(ap, fmt);
     int n = std::vsnprintf(text + len, sizeof text - len, fmt, ap);
     va_end(ap);
-    if (n > 0) len = std::min(LINE_MAX, len + size_t(n));
+    if (n > 0) len = std::min(LINE_TEXT_MAX, len + size_t(n));
 }
 
 void print_signed_hex(line_buffer& line, int32_t v) {

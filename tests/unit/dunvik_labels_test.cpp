@@ -1,0 +1,224 @@
+// Label discovery and the listing of whole images: label lines, function
+// spans, which kind wins an address, targets outside the image, trailing
+// bytes, and jumps that land modulo the RSP's instruction memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "dunvik.h"
+
+namespace {
+
+using namespace rsp;
+
+std::vector<uint8_t> image(const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> bytes(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i) setU32(&bytes[i * 4], words[i]);
+    return bytes;
+}
+
+std::string list_bytes(const std::vector<uint8_t>& bytes, uint32_t pc = 0x80) {
+    dunvik::listing_sink sink;
+    dunvik::dunvik_buff(bytes.data(), pc, bytes.size(), sink);
+    return sink.text;
+}
+std::string listing(const std::vector<uint32_t>& words, uint32_t pc = 0x80) { return list_bytes(image(words), pc); }
+
+constexpr uint32_t jal(uint32_t addr) { return OPSPEC(OP_JAL) | MKTGT(addr); }
+constexpr uint32_t j(uint32_t addr) { return OPSPEC(OP_J) | MKTGT(addr); }
+// A beq r0, r0 at `at` to `to`.
+constexpr uint32_t beq(uint32_t at, uint32_t to) { return OPSPEC(OP_BEQ) | MKIMM((to - at - 4) >> 2); }
+constexpr uint32_t JR_RA = OPSPEC(OP_SPECIAL) | MKFUNCT(FN_JR) | MKRS(31);
+
+TEST(DunvikLabels, WorkedExample) {
+    EXPECT_EQ(listing({0x0C000022, 0x00000000, 0x03E00008, 0x00000000}),
+              "\t.globl func_0x00000080\n"
+              "\t.ent func_0x00000080\n"
+              "\n"
+              "func_0x00000080:\n"
+              "\tjal    func_0x00000088\n"
+              "\tnop\n"
+              "\t.end func_0x00000080\n"
+              "\n"
+              "\t.globl func_0x00000088\n"
+              "\t.ent func_0x00000088\n"
+              "\n"
+              "func_0x00000088:\n"
+              "\tjr     ra\n"
+              "\tnop\n"
+              "\n"
+              "\t.end func_0x00000088\n");
+}
+
+TEST(DunvikLabels, EmptyImageWritesNothing) { EXPECT_EQ(list_bytes(std::vector<uint8_t>{}), ""); }
+
+TEST(DunvikLabels, BackwardBranchToTheStartNamesTheFunction) {
+    // The round trip of 'loop: addiu t0, t0, -1 / bne t0, zero, loop / nop'.
+    EXPECT_EQ(listing({0x2508FFFF, 0x1500FFFE, 0}),
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\taddiu  t0, t0, -0x0001\n"
+              "\tbne    t0, r0, func_0x00000080\n"
+              "\tnop\n"
+              "\n\t.end func_0x00000080\n");
+}
+
+TEST(DunvikLabels, FirstRecordedKindWins) {
+    // The branch lies lower: 0x8C stays a local label, and the jal names it.
+    EXPECT_EQ(listing({beq(0x80, 0x8C), jal(0x8C), 0, JR_RA}),
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\tbeq    r0, r0, l_0x0000008C\n"
+              "\tjal    l_0x0000008C\n"
+              "\tnop\n"
+              "l_0x0000008C:\n"
+              "\tjr     ra\n"
+              "\n\t.end func_0x00000080\n");
+    // The jal lies lower: 0x8C is a function, and the branch names it.
+    EXPECT_EQ(listing({jal(0x8C), beq(0x84, 0x8C), 0, JR_RA}),
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\tjal    func_0x0000008C\n"
+              "\tbeq    r0, r0, func_0x0000008C\n"
+              "\tnop\n"
+              "\t.end func_0x00000080\n\n"
+              "\t.globl func_0x0000008C\n\t.ent func_0x0000008C\n\nfunc_0x0000008C:\n"
+              "\tjr     ra\n"
+              "\n\t.end func_0x0000008C\n");
+}
+
+TEST(DunvikLabels, LocalLabelsStayInsideTheSpanAndAppearOnce) {
+    const std::string text = listing({beq(0x80, 0x88), beq(0x84, 0x88), 0, j(0x80)});
+    EXPECT_EQ(text,
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\tbeq    r0, r0, l_0x00000088\n"
+              "\tbeq    r0, r0, l_0x00000088\n"
+              "l_0x00000088:\n"
+              "\tnop\n"
+              "\tj      func_0x00000080\n"
+              "\n\t.end func_0x00000080\n");
+}
+
+TEST(DunvikLabels, TargetsOutsideTheImageAreNamedWithoutALine) {
+    // A branch forward past the end and back before the start, both named.
+    const std::string text = listing({beq(0x80, 0x100), beq(0x84, 0x40)});
+    EXPECT_EQ(text,
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\tbeq    r0, r0, l_0x00000100\n"
+              "\tbeq    r0, r0, l_0x00000040\n"
+              "\n\t.end func_0x00000080\n");
+}
+
+TEST(DunvikLabels, StartAddressZeroAndBranchesToZero) {
+    EXPECT_EQ(listing({0}, 0), "\t.globl func_0x00000000\n\t.ent func_0x00000000\n\nfunc_0x00000000:\n\tnop\n"
+                               "\n\t.end func_0x00000000\n");
+    EXPECT_NE(listing({beq(0x80, 0)}).find("\tbeq    r0, r0, l_0x00000000\n"), std::string::npos);
+    // Names are upper-case.
+    EXPECT_NE(listing({beq(0x80, 0xABC0)}).find("l_0x0000ABC0\n"), std::string::npos);
+}
+
+TEST(DunvikLabels, TrailingBytes) {
+    std::vector<uint8_t> bytes = image({beq(0x80, 0x88), 0});
+    bytes.push_back(0xAB);
+    bytes.push_back(0x01);
+    bytes.push_back(0x10);
+    // The branch names the address of the first trailing byte, whose label
+    // line stands in front of it.
+    EXPECT_EQ(list_bytes(bytes),
+              "\t.globl func_0x00000080\n\t.ent func_0x00000080\n\nfunc_0x00000080:\n"
+              "\tbeq    r0, r0, l_0x00000088\n"
+              "\tnop\n"
+              "l_0x00000088:\n"
+              "\t.byte 0xAB\n\t.byte 0x01\n\t.byte 0x10\n"
+              "\n\t.end func_0x00000080\n");
+    // A lone byte still opens the start function; a partial word is never
+    // scanned as one (0x0C would be a jal).
+    EXPECT_EQ(list_bytes(std::vector<uint8_t>{0x0C}, 0x100),
+              "\t.globl func_0x00000100\n\t.ent func_0x00000100\n\nfunc_0x00000100:\n\t.byte 0x0C\n"
+              "\n\t.end func_0x00000100\n");
+}
+
+TEST(DunvikLabels, JumpsLandModuloInstructionMemory) {
+    // Assembled from 0x04001000: the field keeps address bits 25-0, so the
+    // jal to 0x04001008 holds 0x1008.
+    const uint32_t base = 0x04001000;
+    EXPECT_EQ(listing({jal(base + 8), 0, JR_RA}, base),
+              "\t.globl func_0x04001000\n\t.ent func_0x04001000\n\nfunc_0x04001000:\n"
+              "\tjal    func_0x04001008\n"
+              "\tnop\n"
+              "\t.end func_0x04001000\n\n"
+              "\t.globl func_0x04001008\n\t.ent func_0x04001008\n\nfunc_0x04001008:\n"
+              "\tjr     ra\n"
+              "\n\t.end func_0x04001008\n");
+    // An image at 0x80 jumping to 0x1084 lands on 0x84.
+    EXPECT_NE(listing({j(0x1084), 0}).find("\tj      func_0x00000084\n\t.end func_0x00000080\n"), std::string::npos);
+    // No word of the image at the target modulo 0x1000: the target stands.
+    EXPECT_NE(listing({j(0x1090), 0}).find("\tj      func_0x00001090\n"), std::string::npos);
+    // An image start that is not word-aligned with the target.
+    EXPECT_NE(listing({j(0x1000), 0}, 0x82).find("\tj      func_0x00001000\n"), std::string::npos);
+    // Branch targets are exact.
+    EXPECT_NE(listing({beq(0x80, 0x1084), 0}).find("\tbeq    r0, r0, l_0x00001084\n"), std::string::npos);
+
+    // Over 4096 bytes no jump is moved.
+    std::vector<uint32_t> words(1025, 0);
+    words[0] = j(0x1084);
+    const std::string big = listing(words);
+    EXPECT_NE(big.find("\tj      func_0x00001084\n"), std::string::npos);
+    EXPECT_EQ(big.find("func_0x00000084"), std::string::npos);
+    // Exactly 4096 bytes: the last word 0x107C is reached by 0x207C.
+    std::vector<uint32_t> full(1024, 0);
+    full[0] = j(0x207C);
+    EXPECT_NE(listing(full).find("\tj      func_0x0000107C\n"), std::string::npos);
+}
+
+TEST(DunvikLabels, LabelSetRecordsEachAddressOnce) {
+    dunvik::label_set labels(0x80, 16);
+    labels.add_branch(0x90);
+    labels.add_func(0x90);
+    labels.add_func(0xA0);
+    labels.add_branch(0xA0);
+    ASSERT_NE(labels.at(0x90), nullptr);
+    EXPECT_EQ(labels.at(0x90)->type, sym_type::branch);
+    EXPECT_EQ(labels.at(0x90)->name, "l_0x00000090");
+    EXPECT_EQ(labels.at(0xA0)->type, sym_type::func);
+    EXPECT_EQ(labels.at(0xA0)->name, "func_0x000000A0");
+    EXPECT_EQ(labels.count(), 2u);
+    EXPECT_EQ(labels.at(0), nullptr);  // the head is no label
+}
+
+TEST(DunvikLabels, TargetsWithoutLabels) {
+    dunvik::line_buffer line;
+    dunvik::dunvik_one(line, 0x80, j(0x100), nullptr);
+    EXPECT_STREQ(line.text, "j      0x00000100");
+    dunvik::label_set labels(0x80, 8);
+    dunvik::dunvik_one(line, 0x80, beq(0x80, 0x200), &labels);  // not scanned: no label yet
+    EXPECT_STREQ(line.text, "beq    r0, r0, 0x00000200");
+}
+
+// Each word a branch to itself: as many labels as words. Listing four times
+// the words must cost about four times as much (a walk of the list per
+// lookup would cost sixteen).
+TEST(DunvikLabels, ListingScalesLinearly) {
+    auto make = [](size_t n) {
+        std::vector<uint32_t> words(n);
+        for (size_t i = 0; i < n; ++i) words[i] = beq(0, 0);
+        return image(words);
+    };
+    auto best_time = [](const std::vector<uint8_t>& bytes) {
+        double best = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            auto t0 = std::chrono::steady_clock::now();
+            dunvik::listing_sink sink;
+            dunvik::dunvik_buff(bytes.data(), 0x80, bytes.size(), sink);
+            auto t1 = std::chrono::steady_clock::now();
+            EXPECT_GT(sink.text.size(), bytes.size());
+            best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        }
+        return best;
+    };
+    const std::vector<uint8_t> small = make(1 << 17), large = make(1 << 19);
+    const double ratio = best_time(large) / best_time(small);
+    EXPECT_LT(ratio, 8.0) << "listing 4x the words took " << ratio << "x the time";
+}
+
+}  // namespace
