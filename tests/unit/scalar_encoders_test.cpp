@@ -1,0 +1,233 @@
+// The scalar encoders through the whole assembler: operand counts, the order
+// in which a form checks its operands, token limits and every message, each
+// with the full report of the line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kovel.h"
+
+namespace {
+
+struct assembled {
+    int64_t size = 0;
+    std::vector<uint8_t> image;
+    std::string messages;
+};
+
+assembled assemble(const std::string& source) {
+    assembled r;
+    r.size = kovel::kovel_file(0x80, source, "t.s", r.image, nullptr, nullptr, r.messages);
+    return r;
+}
+
+// The report for an error on the last line of `source`.
+std::string report(const std::string& source, const std::string& message) {
+    std::string text = source;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    size_t nl = text.rfind('\n');
+    int line = 1;
+    for (char c : text) line += c == '\n';
+    std::string last = nl == std::string::npos ? text : text.substr(nl + 1);
+    return "kovel:t.s:" + std::to_string(line) + ": `" + last + "' Error assembling:\n" + message + "\n";
+}
+
+struct error_case {
+    std::string source;  // the last line is the one in error
+    std::string message;
+};
+
+void expect_errors(const std::vector<error_case>& cases) {
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        assembled r = assemble(c.source);
+        EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
+        EXPECT_EQ(r.messages, report(c.source, c.message));
+    }
+}
+
+struct word_case {
+    std::string source;  // the last line's word is checked
+    uint32_t word;
+};
+
+void expect_words(const std::vector<word_case>& cases) {
+    for (const word_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        assembled r = assemble(c.source);
+        ASSERT_GE(r.size, 4) << r.messages;
+        EXPECT_EQ(r.messages, "");
+        uint32_t got = rsp::U32(&r.image[size_t(r.size) - 4]);
+        EXPECT_EQ(got, c.word) << std::hex << "got 0x" << got << ", want 0x" << c.word;
+    }
+}
+
+const std::string reg31 = "$" + std::string(30, '0');   // 31 characters: register 0
+const std::string reg32 = "$" + std::string(31, '0');   // 32 characters
+const std::string val63 = std::string(62, '0') + "7";   // 63 characters: the number 7
+const std::string val64 = std::string(63, '0') + "7";   // 64 characters
+const std::string tgt63 = "0x" + std::string(57, '0') + "1000";
+const std::string tgt64 = "0x" + std::string(58, '0') + "1000";
+const std::string br63 = std::string(60, '0') + "204";  // 0x84, the next instruction
+const std::string br64 = std::string(61, '0') + "204";
+
+TEST(ScalarEncoders, OperandSyntax) {
+    expect_words({
+        {"sll t0, t1, 31", 0x000947C0},
+        {"sll t0,t1,0x1f", 0x000947C0},
+        {"sll t0 ,t1 , 010", 0x00094200},
+        {"sll t0, t1, 4junk", 0x00094100},      // text after the shift amount is not looked at
+        {"add t0,t1,t2", 0x012A4020},
+        {"add t0 , t1 ,t2", 0x012A4020},
+        {"add t0, t1, t2, t3", 0x012A4020},     // a fourth operand is ignored
+        {"add t0, t1, t2 // note", 0x012A4020}, // so is a comment the line kept
+        {"jr t0, t1", 0x01000008},
+        {"jalr t0", 0x0100F809},                // rd is ra
+        {"jalr t0 t1", 0x0100F809},             // one operand read
+        {"jalr t0, t1", 0x01004809},
+        {"j 0x1000", 0x08000400},
+        {"jal 0xFFC", 0x0C0003FF},
+        {"j 0x3FFFFFC", 0x08FFFFFF},
+        {"beq zero, zero, 0x80", 0x1000FFFF},
+        {"bne t0, t1, 0x20080", 0x15097FFF},
+        {"bgez t0, 0x20080", 0x05017FFF},
+        {"lw t0, 4, sp, junk", 0x8FA80004},
+        {"lui t0, %hi(0x12348000)", 0x3C081235},
+        {"addiu t0, t0, %lo(0x12348000)", 0x25088000},
+        {"ori t0, t0, %lo(0x12348000)", 0x35088000},
+        {"mtc0 t0, $SP_STATUS", 0x40882000},
+        {"mfc0 t0, $31", 0x4008F800},
+        // tokens at their length limits
+        {"addu t0, " + reg31 + ", t1", 0x00094021},
+        {"addiu t0, t1, " + val63, 0x25280007},
+        {"j " + tgt63, 0x08000400},
+        {"beq zero, zero, " + br63, 0x10000000},
+    });
+}
+
+TEST(ScalarEncoders, OperandCounts) {
+    expect_errors({
+        {"add t0, t1", "Syntax error: Missing 1 paramater"},
+        {"add", "Syntax error: Missing 3 paramaters"},
+        {"add t0 t1 t2", "Syntax error: Missing 2 paramaters"},  // stops at the blank
+        {"add t0, t1,", "Syntax error: Missing 1 paramater"},
+        {"add ,t0, t1", "Syntax error: Missing 3 paramaters"},
+        {"subu t0,, t1, t2", "Syntax error: Missing 2 paramaters"},
+        {"sllv t0, t1", "Syntax error: Missing 1 paramater"},
+        {"sll t0, t1", "Syntax error: Missing 1 paramater"},
+        {"sll t0, t1, four", "Syntax error: Missing 1 paramater"},  // the shift amount is a plain number
+        {"sra t0", "Syntax error: Missing 2 paramaters"},
+        {"bltz t0", "Syntax error: Missing 1 paramater"},
+        {"bgezal", "Syntax error: Missing 2 paramaters"},
+        {"beq t0, t1", "Syntax error: Missing 1 paramater"},
+        {"blez t0", "Syntax error: Missing 1 paramater"},
+        {"addiu t0, t1", "Syntax error: Missing 1 paramater"},
+        {"ori t0", "Syntax error: Missing 2 paramaters"},
+        {"lui t0", "Syntax error: Missing 1 paramater"},
+        {"lw t0, 4(sp)", "Syntax error: Missing 1 paramater"},  // offset(base) is one token
+        {"sw t0", "Syntax error: Missing 2 paramaters"},
+        {"mfc0 t0", "Syntax error: Missing 1 paramater"},
+        {"mtc0", "Syntax error: Missing 2 paramaters"},
+        {"jr", "Syntax error: missing paramater"},
+        {"jr ,t0", "Syntax error: missing paramater"},
+        {"jalr", "Syntax error: missing paramater"},
+        {"jalr ,bogus", "Syntax error: missing paramater"},
+        {"j", "Syntax error: missing target"},
+        {"jal ,0x1000", "Syntax error: missing target"},
+    });
+}
+
+TEST(ScalarEncoders, FirstBadOperandInCheckOrder) {
+    expect_errors({
+        {"sub t0, bogus, t2", "`bogus' is not a valid register"},
+        {"sub bad1, bad2, bad3", "`bad1' is not a valid register"},
+        {"and t0, t1, T2", "`T2' is not a valid register"},
+        {"srav t0, bad1, bad2", "`bad1' is not a valid register"},
+        {"sllv t0, t1, $32", "`$32' is not a valid register"},
+        {"sll bogus, t1, 40", "Overflow error: shift amount must be between 0 and 31"},  // before the registers
+        {"sll t0, bad1, 3", "`bad1' is not a valid register"},
+        {"srl bad0, bad1, 3", "`bad0' is not a valid register"},
+        {"jr r5", "`r5' is not a valid register"},
+        {"jalr bad1, bad2", "`bad2' is not a valid register"},  // rd first
+        {"jalr bad1, t0", "`bad1' is not a valid register"},
+        {"jalr bad1", "`bad1' is not a valid register"},
+        {"beq bad1, bad2, nowhere", "`bad1' is not a valid register"},
+        {"bne t0, bad2, nowhere", "`bad2' is not a valid register"},
+        {"bne t0, t1, nowhere", "`nowhere' is not a valid branch"},
+        {"blez bad1, nowhere", "`bad1' is not a valid register"},
+        {"bgtz t0, nowhere", "`nowhere' is not a valid branch"},
+        {"bltz bad1, nowhere", "`bad1' is not a valid register"},
+        {"bgezal t0, nowhere", "`nowhere' is not a valid branch"},
+        {"addiu bad1, bad2, x", "`bad1' is not a valid register"},
+        {"slti t0, bad2, x", "`bad2' is not a valid register"},
+        {"sltiu t0, t1, x", "`x' is not a valid immediate value"},
+        {"andi t0, bad2, -1", "`bad2' is not a valid register"},
+        {"xori t0, t1, x", "`x' is not a valid immediate value"},
+        {"lui bad1, x", "`bad1' is not a valid register"},
+        {"lui t0, x", "`x' is not a valid immediate value"},
+        {"lw bad1, x, bad3", "`bad1' is not a valid register"},
+        {"lh t0, x, bad3", "`x' is not a valid immediate value"},  // offset before base
+        {"sb t0, -4, bad3", "immediate value `-4' out of range"},
+        {"sh t0, 4, bad3", "`bad3' is not a valid register"},
+        {"mfc0 bad1, bad2", "`bad1' is not a valid register"},
+        {"mtc0 t0, sp_status", "`sp_status' is not a valid register"},
+        {"mtc0 t0, t1", "`t1' is not a valid register"},
+        {"mfc0 t0, $32", "`$32' is not a valid register"},
+    });
+}
+
+TEST(ScalarEncoders, ValueMessages) {
+    expect_errors({
+        {"sll t0, t1, 32", "Overflow error: shift amount must be between 0 and 31"},
+        {"sra t0, t1, -1", "Overflow error: shift amount must be between 0 and 31"},
+        {"srl t0, t1, 4294967296", "Overflow error: shift amount must be between 0 and 31"},
+        {"ori t0, t1, -1", "immediate value `-1' out of range"},
+        {"addi t0, t1, 0x8000", "immediate value `0x8000' out of range"},
+        {"lui t0, 0x10000", "immediate value `0x10000' out of range"},
+        {"addiu t0, t1, %hi(0x80001000)", "`%hi(0x80001000)' is not a valid immediate value"},
+        {"data:\nlui t0, %hi(data", "Missing terminating `)'\n"},
+        {"ori t0, t0, %lo(0x12", "Missing terminating `)'\n"},
+        {"j nowhere", "`nowhere' is not a valid target"},
+        {"jal 0x80000000", "`0x80000000' is not a valid target"},
+        {"j 0x4000000", "Target `0x4000000' out of range\n"},
+        {"jal -4", "Target `-4' out of range\n"},
+        {"beq zero, zero, 0x82", "Unaligned branch target `0x82'"},
+        {".byte 1\nodd:\nnop\nbgez t0, odd", "Unaligned branch target `odd'"},
+        {"bne t0, t1, 0x20084", "Branch target `0x20084' out of range"},
+        {"nop\nbltzal t0, -0x1FF80", "Branch target `-0x1FF80' out of range"},
+        // a jump target must be a word address: the word keeps only bits 25-2
+        {"j 0x1002", "Unaligned jump target `0x1002'"},
+        {".byte 1\nodd:\nnop\njal odd", "Unaligned jump target `odd'"},
+    });
+}
+
+TEST(ScalarEncoders, TokensBeyondTheirLimits) {
+    expect_errors({
+        {"addu t0, " + reg32 + ", t1", "`" + reg32 + "' is not a valid register"},
+        {"mtc0 t0, " + reg32, "`" + reg32 + "' is not a valid register"},
+        {"addiu t0, t1, " + val64, "`" + val64 + "' is not a valid immediate value"},
+        {"lw t0, " + val64 + ", bad", "`" + val64 + "' is not a valid immediate value"},  // at its place in the order
+        {"addiu bad, t1, " + val64, "`bad' is not a valid register"},
+        {"j " + tgt64, "`" + tgt64 + "' is not a valid target"},
+        {"beq zero, zero, " + br64, "`" + br64 + "' is not a valid branch"},
+        {"bltz bad, " + br64, "`bad' is not a valid register"},
+    });
+}
+
+TEST(ScalarEncoders, LabelsAboveAndBelow) {
+    assembled r = assemble(
+        "top:\n"
+        "  beq t0, t1, top\n"
+        "  bne t0, t1, bottom\n"
+        "  j bottom\n"
+        "  jal top\n"
+        "  lui t0, %hi(bottom)\n"
+        "  addiu t0, t0, %lo(bottom)\n"
+        "bottom:\n");
+    ASSERT_EQ(r.size, 24) << r.messages;
+    const uint32_t words[] = {0x1109FFFF, 0x15090004, 0x08000026, 0x0C000020, 0x3C080000, 0x25080098};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(rsp::U32(&r.image[4 * i]), words[i]) << i;
+}
+
+}  // namespace
