@@ -323,7 +323,9 @@ TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
     for (int i = 0; i < 50; ++i) image += words({0x24010001});
     d.write("in.bin", image);
     auto writes_to_stdout = [&](const std::string& command) {
-        program_result p = run_program("/bin/sh", {"-c", command, dunvik}, "", d.path());
+        // (The leak checker of a sanitizer build cannot run under strace.)
+        program_result p =
+            run_program("/bin/sh", {"-c", "export ASAN_OPTIONS=detect_leaks=0; " + command, dunvik}, "", d.path());
         EXPECT_EQ(p.status, 0) << p.err;
         std::ifstream trace(d.file("trace.txt"));
         int n = 0;
