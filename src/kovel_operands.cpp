@@ -154,7 +154,8 @@ int32_t compute_immediate(assembler& a, std::string_view token, int sign) {
         return IMMEDIATE_INVALID;
     }
 
-    const bool fits = sign == UNSIGNED ? (value >= 0 && value <= int32_t(IMM_MASK)) : (value >= INT16_MIN && value <= INT16_MAX);
+    const bool fits = sign == UNSIGNED ? (value >= 0 && value <= int32_t(IMM_MASK))
+                                       : (value >= INT16_MIN && value <= INT16_MAX);
     if (!fits) ERROR(a, "immediate value `%.*s' out of range", int(token.size()), token.data());
     return value;
 }
