@@ -72,6 +72,12 @@ int register_number(std::string_view token) {
 
 int get_reg(std::string_view token) { return register_number<in_reg_set>(token); }
 
+uint32_t scalar_register(assembler& a, std::string_view token) {
+    int r = token.size() > REG_TOKEN_MAX ? -1 : get_reg(token);
+    if (r < 0) INVALREG(a, token);
+    return uint32_t(r);
+}
+
 int get_cop0_reg(std::string_view token) { return register_number<in_cop0_reg_set>(token); }
 
 int32_t get_vec(std::string_view token) {

@@ -58,6 +58,9 @@ inline constexpr int32_t BRANCH_INVALID = INT32_MIN;
 
 // Scalar register by keyword or "$n": 0..31, or -1.
 int get_reg(std::string_view token);
+// A scalar register operand of an encoder: its number, or the run stops
+// with "`%s' is not a valid register" (also for a token beyond REG_TOKEN_MAX).
+uint32_t scalar_register(assembler& a, std::string_view token);
 // COP0 register by keyword or "$n": 0..31, or -1.
 int get_cop0_reg(std::string_view token);
 // Vector register "ve<n>", "v<n>" or "$<n>", the number as written (an

@@ -38,12 +38,6 @@ int scan_tokens(std::string_view params, std::array<std::string_view, N>& tok, o
     ERROR(a, "`%.*s' is not a valid %s", int(token.size()), token.data(), what);
 }
 
-uint32_t scalar_register(assembler& a, std::string_view token) {
-    int r = token.size() > REG_TOKEN_MAX ? -1 : get_reg(token);
-    if (r < 0) INVALREG(a, token);
-    return uint32_t(r);
-}
-
 uint32_t cop0_register(assembler& a, std::string_view token) {
     int r = token.size() > REG_TOKEN_MAX ? -1 : get_cop0_reg(token);
     if (r < 0) INVALREG(a, token);

@@ -22,12 +22,6 @@ struct item_count {
     void operator+=(bool stored) { n += stored ? 1 : 0; }
 };
 
-uint32_t scalar_register(assembler& a, std::string_view token) {
-    int r = token.size() > REG_TOKEN_MAX ? -1 : get_reg(token);
-    if (r < 0) INVALREG(a, token);
-    return uint32_t(r);
-}
-
 // A vector register number must fit its 5-bit field: 'v40' or a negative or
 // overflowing number is no register rather than another one.
 uint32_t vector_register(assembler& a, std::string_view token) {
