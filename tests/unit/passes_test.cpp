@@ -121,6 +121,9 @@ TEST(Passes, SourceErrors) {
         {".end foo\n", error(1, ".end foo", "Unrecognized line\n")},
         {".globl foo\n", error(1, ".globl foo", "Unrecognized line\n")},
         {"x: .globl foo\n", error(1, "x: .globl foo", "Unrecognized line\n")},
+        // An instruction comes first: a ":" in its operands reaches the encoder.
+        {"addiu t0, t0, a:b\n", error(1, "addiu t0, t0, a:b", "`a:b' is not a valid immediate value")},
+        {"x: addiu t0, t0, a:b\n", error(1, "x: addiu t0, t0, a:b", "`a:b' is not a valid immediate value")},
         {"  : nop\n", error(1, "  : nop", "Empty label")},
         {".align x\n", error(1, ".align x", "Invalid alignment `x'")},
         {".align\n", error(1, ".align", "Invalid alignment `'")},
