@@ -316,8 +316,9 @@ TEST(DunvikCli, InputFromAPipe) {
 // To a terminal every line is written (and flushed) as it is decoded; to a
 // pipe or a file the listing goes out in one piece.
 TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
-    if (access("/usr/bin/strace", X_OK) != 0 || access("/usr/bin/script", X_OK) != 0)
-        GTEST_SKIP() << "needs strace and script";
+    // The test set-up installs both.
+    ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "needs strace";
+    ASSERT_EQ(access("/usr/bin/script", X_OK), 0) << "needs script";
     temp_dir d;
     std::string image;
     for (int i = 0; i < 50; ++i) image += words({0x24010001});

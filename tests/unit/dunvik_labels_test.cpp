@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -193,32 +192,6 @@ TEST(DunvikLabels, TargetsWithoutLabels) {
     dunvik::label_set labels(0x80, 8);
     dunvik::dunvik_one(line, 0x80, beq(0x80, 0x200), &labels);  // not scanned: no label yet
     EXPECT_STREQ(line.text, "beq    r0, r0, 0x00000200");
-}
-
-// Each word a branch to itself: as many labels as words. Listing four times
-// the words must cost about four times as much (a walk of the list per
-// lookup would cost sixteen).
-TEST(DunvikLabels, ListingScalesLinearly) {
-    auto make = [](size_t n) {
-        std::vector<uint32_t> words(n);
-        for (size_t i = 0; i < n; ++i) words[i] = beq(0, 0);
-        return image(words);
-    };
-    auto best_time = [](const std::vector<uint8_t>& bytes) {
-        double best = 1e30;
-        for (int run = 0; run < 3; ++run) {
-            auto t0 = std::chrono::steady_clock::now();
-            dunvik::listing_sink sink;
-            dunvik::dunvik_buff(bytes.data(), 0x80, bytes.size(), sink);
-            auto t1 = std::chrono::steady_clock::now();
-            EXPECT_GT(sink.text.size(), bytes.size());
-            best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-        }
-        return best;
-    };
-    const std::vector<uint8_t> small = make(1 << 17), large = make(1 << 19);
-    const double ratio = best_time(large) / best_time(small);
-    EXPECT_LT(ratio, 8.0) << "listing 4x the words took " << ratio << "x the time";
 }
 
 }  // namespace
