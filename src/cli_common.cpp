@@ -4,7 +4,33 @@
 
 #include <cstdarg>
 
+#include "version.h"
+
 void cli_pause(const cli_io& io) { (void)std::fgetc(io.in); }
+
+int cli_usage_exit(const cli_io& io, const char* prog, std::initializer_list<const char*> option_lines, int status) {
+    std::fprintf(io.out, "Usage:\n%s [options] FILE\nOptions:\n", prog);
+    for (const char* line : option_lines) std::fprintf(io.out, "%s\n", line);
+    std::fprintf(io.out, "\n%s\n", CONTACT_STR);
+    std::fprintf(io.out, "Press enter to continue...\n");
+    std::fflush(io.out);
+    cli_pause(io);
+    return status;
+}
+
+int cli_version_exit(const cli_io& io, const char* program, const char* version) {
+    std::fprintf(io.err, "%s: version %s\n", program, version);
+    std::fprintf(io.err, "Based on revision %s\n", PARENT_HASH_STR);
+    std::fprintf(io.err, "Built %s %s\n", BUILD_TIME_STR, BUILD_DATE_STR);
+    std::fprintf(io.err, "You use windows - press enter to continue\n");
+    cli_pause(io);
+    return 0;
+}
+
+int cli_fail_exit(const cli_io& io) {
+    cli_pause(io);
+    return 1;
+}
 
 int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, bool first, const char*& optarg_out,
                int& optind_out) {

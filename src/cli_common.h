@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 struct cli_io {
@@ -15,6 +16,15 @@ struct cli_io {
 
 // Reads one character from the input (returns at once at its end).
 void cli_pause(const cli_io& io);
+
+// The usage text on io.out: "Usage:", "<prog> [options] FILE", "Options:",
+// the option lines, an empty line, the contact line and "Press enter to
+// continue..."; then the pause. Returns `status`.
+int cli_usage_exit(const cli_io& io, const char* prog, std::initializer_list<const char*> option_lines, int status);
+// The version lines of `program` on io.err, then the pause. Returns 0.
+int cli_version_exit(const cli_io& io, const char* program, const char* version);
+// The pause after an error message. Returns 1.
+int cli_fail_exit(const cli_io& io);
 
 // getopt over argv with `optstring`, restarted when `first` is set. Unknown
 // options and missing arguments are reported on io.err as getopt would

@@ -15,40 +15,13 @@
 
 namespace {
 
-void usage(const cli_io& io, const char* prog) {
-    std::fprintf(io.out, "Usage:\n");
-    std::fprintf(io.out, "%s [options] FILE\n", prog);
-    std::fprintf(io.out, "Options:\n");
-    std::fprintf(io.out, "-o OUTPUT    Select output file ( `-' for stdout)\n");
-    std::fprintf(io.out, "-e ADDRESS   Set start address (default: 0x80)\n");
-    std::fprintf(io.out, "-h           This help\n");
-    std::fprintf(io.out, "-v           Version information\n");
-    std::fprintf(io.out, "%-13s%s\n", "-S FILE", "Write symbols to FILE");
-    std::fprintf(io.out, "%-13s%s\n", "-X FILE", "Read symbols from FILE");
-    std::fprintf(io.out, "\n");
-    std::fprintf(io.out, "%s\n", CONTACT_STR);
-    std::fprintf(io.out, "Press enter to continue...\n");
-    std::fflush(io.out);
-}
-
 int usage_exit(const cli_io& io, const char* prog, int status) {
-    usage(io, prog);
-    cli_pause(io);
-    return status;
-}
-
-int version_exit(const cli_io& io) {
-    std::fprintf(io.err, "kovel: version %s\n", VERSION_STR);
-    std::fprintf(io.err, "Based on revision %s\n", PARENT_HASH_STR);
-    std::fprintf(io.err, "Built %s %s\n", BUILD_TIME_STR, BUILD_DATE_STR);
-    std::fprintf(io.err, "You use windows - press enter to continue\n");
-    cli_pause(io);
-    return 0;
-}
-
-int fail_exit(const cli_io& io) {
-    cli_pause(io);
-    return 1;
+    return cli_usage_exit(io, prog,
+                          {"-o OUTPUT    Select output file ( `-' for stdout)",
+                           "-e ADDRESS   Set start address (default: 0x80)", "-h           This help",
+                           "-v           Version information", "-S FILE      Write symbols to FILE",
+                           "-X FILE      Read symbols from FILE"},
+                          status);
 }
 
 }  // namespace
@@ -80,7 +53,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
                 int64_t v;
                 if (!read_whole_number(arg, INT32_MIN, UINT32_MAX, v)) {
                     std::fprintf(io.err, "Error: invalid start address `%s'\n", arg);
-                    return fail_exit(io);
+                    return cli_fail_exit(io);
                 }
                 pc = uint32_t(v);
                 break;
@@ -88,7 +61,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
             case 'h':
                 return usage_exit(io, prog, 0);
             case 'v':
-                return version_exit(io);
+                return cli_version_exit(io, "kovel", VERSION_STR);
             case 'S': {
                 int error = 0;
                 symbols_out_name = arg;
@@ -130,7 +103,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         int error = 0;
         if (!image_out.open(outname, error)) {
             std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     }
     if (next >= argc) {
@@ -143,12 +116,12 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         int error = 0;
         if (!read_whole_file(inname, source, error)) {
             std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     }
     if (symbols_in_unreadable) {
         std::fprintf(io.err, "Error reading symbol file\nError during assembly\n");
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
 
     std::vector<uint8_t> image;
@@ -160,7 +133,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {
         std::fprintf(io.err, "Error during assembly\n");
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
 
     std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
@@ -175,11 +148,11 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), io.out) != bytes.size()) ||
             std::fflush(io.out) != 0) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(errno));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     } else if (!image_out.commit(bytes, error)) {
         std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
     return 0;
 }

@@ -19,41 +19,15 @@
 
 namespace {
 
-void usage(const cli_io& io, const char* prog) {
-    std::fprintf(io.out, "Usage:\n");
-    std::fprintf(io.out, "%s [options] FILE\n", prog);
-    std::fprintf(io.out, "Options:\n");
-    std::fprintf(io.out, "%-13s%s\n", "-o OUTPUT", "Select output file (default: stdout)");
-    std::fprintf(io.out, "%-13s%s\n", "-p PC", "Set start PC (default: 0x80)");
-    std::fprintf(io.out, "%-13s%s\n", "-b SIZE", "How many bytes to disassemble (default: entire input)");
-    std::fprintf(io.out, "%-13s%s\n", "-s START", "What address to start reading from (default: 0)");
-    std::fprintf(io.out, "%-13s%s\n", "-h", "This help");
-    std::fprintf(io.out, "%-13s%s\n", "-O", "Enable files that are larger than 4096 bytes");
-    std::fprintf(io.out, "%-13s%s\n", "-v", "Version information");
-    std::fprintf(io.out, "\n");
-    std::fprintf(io.out, "%s\n", CONTACT_STR);
-    std::fprintf(io.out, "Press enter to continue...\n");
-    std::fflush(io.out);
-}
-
 int usage_exit(const cli_io& io, const char* prog, int status) {
-    usage(io, prog);
-    cli_pause(io);
-    return status;
-}
-
-int version_exit(const cli_io& io) {
-    std::fprintf(io.err, "dunvik: version %s\n", VERSION_STR);
-    std::fprintf(io.err, "Based on revision %s\n", PARENT_HASH_STR);
-    std::fprintf(io.err, "Built %s %s\n", BUILD_TIME_STR, BUILD_DATE_STR);
-    std::fprintf(io.err, "You use windows - press enter to continue\n");
-    cli_pause(io);
-    return 0;
-}
-
-int fail_exit(const cli_io& io) {
-    cli_pause(io);
-    return 1;
+    return cli_usage_exit(io, prog,
+                          {"-o OUTPUT    Select output file (default: stdout)",
+                           "-p PC        Set start PC (default: 0x80)",
+                           "-b SIZE      How many bytes to disassemble (default: entire input)",
+                           "-s START     What address to start reading from (default: 0)",
+                           "-h           This help", "-O           Enable files that are larger than 4096 bytes",
+                           "-v           Version information"},
+                          status);
 }
 
 // An open input file, closed when it goes away.
@@ -113,7 +87,7 @@ int run(int argc, char** argv, const cli_io& io) {
                 const bool is_pc = c == 'p';
                 if (!read_whole_number(arg, is_pc ? INT32_MIN : 0, is_pc ? UINT32_MAX : INT32_MAX, v)) {
                     std::fprintf(io.err, "Error: invalid number `%s' for -%c\n", arg, c);
-                    return fail_exit(io);
+                    return cli_fail_exit(io);
                 }
                 if (is_pc)
                     pc = uint32_t(v);
@@ -128,7 +102,7 @@ int run(int argc, char** argv, const cli_io& io) {
                 have_outname = true;
                 break;
             case 'v':
-                return version_exit(io);
+                return cli_version_exit(io, "dunvik", VERSION_STR);
             case 'h':
                 return usage_exit(io, prog, 0);
             default:
@@ -142,7 +116,7 @@ int run(int argc, char** argv, const cli_io& io) {
         int error = 0;
         if (!listing_out.open(outname, error)) {
             std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     }
     if (next >= argc) {
@@ -161,7 +135,7 @@ int run(int argc, char** argv, const cli_io& io) {
     }
     if (in.fd < 0) {
         std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(errno));
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
 
     // A stream that cannot seek is read whole; a file only in the slice.
@@ -177,13 +151,13 @@ int run(int argc, char** argv, const cli_io& io) {
 
     if (start > length) {
         std::fprintf(io.err, "Error: specified start is beyond end of file\n");
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
     int64_t data_sz = length - start;
     if (user_sz != 0) {
         if (start + user_sz > length) {
             std::fprintf(io.err, "Error: number of specified bytes are not at specified location\n");
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
         data_sz = user_sz;
     }
@@ -198,7 +172,7 @@ int run(int argc, char** argv, const cli_io& io) {
         data.resize(size_t(data_sz));
     } catch (const std::bad_alloc&) {
         std::fprintf(io.err, "Error: malloc fail:\n%s\n", std::strerror(ENOMEM));
-        return fail_exit(io);
+        return cli_fail_exit(io);
     }
     if (streamed) {
         std::memcpy(data.data(), whole.data() + start, size_t(data_sz));
@@ -219,13 +193,13 @@ int run(int argc, char** argv, const cli_io& io) {
         if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), io.out) != sink.text.size()) ||
             std::fflush(io.out) != 0 || std::ferror(io.out)) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(errno));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     } else {
         int error = 0;
         if (!listing_out.commit(sink.text, error)) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(error));
-            return fail_exit(io);
+            return cli_fail_exit(io);
         }
     }
     return 0;
