@@ -19,7 +19,7 @@ namespace {
 std::string_view skip_space(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && is_c_space(s[i])) ++i;
-    return s.substr(i);
+    return std::string_view(s.data() + i, s.size() - i);
 }
 
 // Reads the next line of the current pass and prepares it: the line end and
@@ -191,15 +191,36 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
     }
 }
 
+struct split_text {
+    std::string_view mnemonic;
+    std::string_view operands;
+};
+
+// The mnemonic runs up to the first white space; the operands begin at the
+// first non-blank character after it. Only the first 255 characters count.
+split_text split_instruction(std::string_view str) {
+    str = skip_space(str.substr(0, DISPATCH_MAX_CHARS));
+    size_t e = 0;
+    while (e < str.size() && !is_c_space(str[e])) ++e;
+    return {str.substr(0, e), skip_space(str.substr(e))};
+}
+
+// The opcode table row of an instruction text, or none.
+const opdesc* find_op(const split_text& s) {
+    return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
+}
+
 // One prepared text, classified the same way in both passes: instruction
 // (its first word is a mnemonic), directive, label (what follows the label's
 // ":" is a text of its own), else an unrecognised line.
 void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
     for (;;) {
-        if (is_rsp_op(text)) {
+        const split_text split = split_instruction(text);
+        if (const opdesc* row = find_op(split)) {
             align(a, 4);
             if (image) {
-                uint32_t word = assemble_rsp_op(a, text);
+                // What assemble_rsp_op does, without looking the row up again.
+                uint32_t word = row->assemble(a, row->spec, split.operands);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             }
             a.pc_curr += 4;
@@ -234,30 +255,13 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     return int64_t(uint32_t(a.pc_curr - a.pc_base));
 }
 
-struct split_text {
-    std::string_view mnemonic;
-    std::string_view operands;
-};
-
-// The mnemonic runs up to the first white space; the operands begin at the
-// first non-blank character after it. Only the first 255 characters count.
-split_text split_instruction(std::string_view str) {
-    str = skip_space(str.substr(0, DISPATCH_MAX_CHARS));
-    size_t e = 0;
-    while (e < str.size() && !is_c_space(str[e])) ++e;
-    return {str.substr(0, e), skip_space(str.substr(e))};
-}
-
 }  // namespace
 
 int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
 
 int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) { return run_pass(a, &buffer); }
 
-bool is_rsp_op(std::string_view str) {
-    split_text s = split_instruction(str);
-    return !s.mnemonic.empty() && in_ops_set(s.mnemonic.data(), s.mnemonic.size()) != nullptr;
-}
+bool is_rsp_op(std::string_view str) { return find_op(split_instruction(str)) != nullptr; }
 
 uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
     split_text s = split_instruction(str);

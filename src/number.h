@@ -20,6 +20,5 @@ number_read read_number(std::string_view s, int base);
 // A whole option value: a number with nothing after it, from `lo` to `hi`.
 bool read_whole_number(std::string_view s, int64_t lo, int64_t hi, int64_t& out);
 
-inline bool is_c_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The C locale's white space: blank, and \t \n \v \f \r (9 to 13).
+inline bool is_c_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
