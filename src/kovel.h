@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct assembler {
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
 };
+
+// A new state for one source, with the head symbol "ADDRESS_START" at `pc`;
+// none when memory cannot be obtained.
+std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_view source, uint32_t pc,
+                                         std::string& messages);
 
 // Thrown after an error in the source has been written to the messages.
 struct source_error {};

@@ -274,11 +274,22 @@ uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
     return row->assemble(a, row->spec, s.operands);
 }
 
+std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_view source, uint32_t pc,
+                                         std::string& messages) {
+    try {
+        return std::make_unique<assembler>(filename, source, pc, messages);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages) {
     data.clear();
     try {
-        assembler a(fname, source, pc, messages);
+        std::unique_ptr<assembler> state = assembler_new(fname, source, pc, messages);
+        if (!state) return KOVEL_FAILED;
+        assembler& a = *state;
         if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
