@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -175,7 +176,7 @@ int run(int argc, char** argv, const cli_io& io) {
         return cli_fail_exit(io);
     }
     if (streamed) {
-        std::memcpy(data.data(), whole.data() + start, size_t(data_sz));
+        std::copy_n(whole.begin() + start, data.size(), data.begin());
         std::vector<uint8_t>().swap(whole);
     } else if (::lseek(in.fd, off_t(start), SEEK_SET) >= 0) {
         // A file that shrank since its size was taken gives a shorter slice.

@@ -311,6 +311,14 @@ TEST(DunvikCli, InputFromAPipe) {
     program_result p = run_program("/bin/sh", {"-c", "cat in.bin | \"$0\" -s 8 /dev/stdin", dunvik}, "", d.path());
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(instruction_lines(p.out), (std::vector<std::string>{"jr     ra", "nop"}));
+    // A pipe that holds nothing, or nothing from START on: an empty listing.
+    for (const std::string& command : {std::string("printf '' | \"$0\" /dev/stdin"),
+                                       std::string("cat in.bin | \"$0\" -s 16 /dev/stdin")}) {
+        p = run_program("/bin/sh", {"-c", command, dunvik}, "", d.path());
+        EXPECT_EQ(p.status, 0) << command;
+        EXPECT_EQ(p.err, "") << command;
+        EXPECT_EQ(p.out, "") << command;
+    }
 }
 
 // To a terminal every line is written (and flushed) as it is decoded; to a
