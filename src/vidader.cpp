@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -112,10 +113,27 @@ int run(int argc, char** argv, const cli_io& io) {
     }
 
     const bool to_stdout = !have_outname || outname == "-";
+    // Standard output, or a character device (a terminal above all), is
+    // written as a stream: line by line when it is a terminal. Anything else
+    // goes through an output file that appears only when the run succeeds.
+    FILE* stream = to_stdout ? io.out : nullptr;
+    std::unique_ptr<FILE, int (*)(FILE*)> device(nullptr, std::fclose);
     output_file listing_out;
     if (!to_stdout) {
         int error = 0;
-        if (!listing_out.open(outname, error)) {
+        struct stat ost;
+        if (::stat(outname.c_str(), &ost) == 0 && S_ISCHR(ost.st_mode)) {
+            int fd = ::open(outname.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+            if (fd >= 0) {
+                device.reset(::fdopen(fd, "w"));
+                if (!device) ::close(fd);
+            }
+            if (!device) error = errno;
+            stream = device.get();
+        } else {
+            listing_out.open(outname, error);
+        }
+        if (!stream && !listing_out.is_open()) {
             std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
             return cli_fail_exit(io);
         }
@@ -186,13 +204,13 @@ int run(int argc, char** argv, const cli_io& io) {
     }
 
     dunvik::listing_sink sink;
-    if (to_stdout && isatty(fileno(io.out))) sink.tty = io.out;
+    if (stream && isatty(fileno(stream))) sink.tty = stream;
     dunvik::dunvik_buff(data.data(), pc, data.size(), sink);
 
     const std::string shown = to_stdout ? "-" : outname;
-    if (to_stdout) {
-        if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), io.out) != sink.text.size()) ||
-            std::fflush(io.out) != 0 || std::ferror(io.out)) {
+    if (stream) {
+        if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), stream) != sink.text.size()) ||
+            std::fflush(stream) != 0 || std::ferror(stream) || (device && std::fclose(device.release()) != 0)) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(errno));
             return cli_fail_exit(io);
         }

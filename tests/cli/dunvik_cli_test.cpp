@@ -321,8 +321,9 @@ TEST(DunvikCli, InputFromAPipe) {
     }
 }
 
-// To a terminal every line is written (and flushed) as it is decoded; to a
-// pipe or a file the listing goes out in one piece.
+// To a terminal (standard output or one named with -o) every line is written
+// (and flushed) as it is decoded; to a pipe or a file the listing goes out in
+// one piece.
 TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
     // The test set-up installs both.
     ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "needs strace";
@@ -331,7 +332,8 @@ TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
     std::string image;
     for (int i = 0; i < 50; ++i) image += words({0x24010001});
     d.write("in.bin", image);
-    auto writes_to_stdout = [&](const std::string& command) {
+    // The writes of the listing: to any stream but standard error.
+    auto listing_writes = [&](const std::string& command) {
         // (The leak checker of a sanitizer build cannot run under strace.)
         program_result p =
             run_program("/bin/sh", {"-c", "export ASAN_OPTIONS=detect_leaks=0; " + command, dunvik}, "", d.path());
@@ -340,16 +342,24 @@ TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
         int n = 0;
         std::string line;
         while (std::getline(trace, line))
-            if (line.rfind("write(1,", 0) == 0) ++n;
+            if (line.rfind("write(", 0) == 0 && line.rfind("write(2,", 0) != 0) ++n;
         return n;
     };
-    EXPECT_EQ(writes_to_stdout("strace -o trace.txt -e trace=write \"$0\" in.bin >out.s"), 1);
-    EXPECT_EQ(writes_to_stdout("strace -o trace.txt -e trace=write \"$0\" in.bin | cat >/dev/null"), 1);
+    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" in.bin >out.s"), 1);
+    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" in.bin | cat >/dev/null"), 1);
+    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" -o out2.s in.bin"), 1);
     // At least one per word, and the closing .end.
-    EXPECT_GE(writes_to_stdout("script -qec \"strace -o trace.txt -e trace=write $0 in.bin\" /dev/null >tty.txt"),
+    EXPECT_GE(listing_writes("script -qec \"strace -o trace.txt -e trace=write $0 in.bin\" /dev/null >tty.txt"),
               50 + 1);
     std::string tty = d.read("tty.txt");
     EXPECT_NE(tty.find("\taddiu  at, r0, 0x0001"), std::string::npos);
+    // The terminal named with -o.
+    EXPECT_GE(listing_writes("script -qec \"strace -o trace.txt -e trace=write $0 -o \\$(tty) in.bin\" /dev/null "
+                             ">tty2.txt"),
+              50 + 1);
+    tty = d.read("tty2.txt");
+    EXPECT_NE(tty.find("\taddiu  at, r0, 0x0001"), std::string::npos);
+    EXPECT_NE(tty.find("\t.end func_0x00000080"), std::string::npos);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
