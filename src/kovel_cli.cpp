@@ -74,10 +74,13 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
                 int error = 0;
                 std::string text;
                 if (!read_whole_file(arg, text, error)) {
+                    // This -X replaces any earlier one, also when it fails.
+                    symbols_in.clear();
                     if (error == EISDIR) {
                         // Opens, but cannot be read as a symbol file.
                         have_symbols_in = symbols_in_unreadable = true;
                     } else {
+                        have_symbols_in = symbols_in_unreadable = false;
                         std::fprintf(io.err, "Warning: Could not open file `%s' for reading:\n%s\n", arg,
                                      std::strerror(error));
                     }

@@ -192,6 +192,29 @@ TEST(KovelCli, SymbolFiles) {
               "kovel:use.s:1: `.word top' Error assembling:\nUnable to generate a value for `top'\n");
 }
 
+// A repeated -S or -X replaces the earlier one, also when its file cannot be
+// opened: the run then goes on without any symbol file of that kind.
+TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
+    temp_dir d;
+    d.write("in.txt", "ext = 0x00001234;\n");
+    d.write("src.s", ".word ext\n");
+    program_result p = run_program(kovel, {"-X", "in.txt", "-X", "none.txt", "-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err,
+              "Warning: Could not open file `none.txt' for reading:\nNo such file or directory\n"
+              "kovel:src.s:1: `.word ext' Error assembling:\nUnable to generate a value for `ext'\n");
+
+    p = run_program(kovel, {"-X", "none.txt", "-X", "in.txt", "-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(hex_bytes(p.out), "00 00 12 34");
+
+    p = run_program(kovel, {"-X", "in.txt", "-S", "a.txt", "-S", "no/dir/b.txt", "-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "Warning: Could not open file `no/dir/b.txt' for writing:\nNo such file or directory\n");
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
+}
+
 TEST(KovelCli, SymlinksAndDevices) {
     temp_dir d;
     d.write("src.s", "break\n");
