@@ -305,6 +305,22 @@ TEST(DunvikCli, SymlinksAndDevices) {
     EXPECT_EQ(p.err, "Error writing output `/dev/full':\nNo space left on device\n");
 }
 
+// An empty output name cannot be created: the error comes before the input
+// is looked at, and nothing is left in the working directory.
+// (Disabled: the shared output file accepts the empty name and creates its
+// temporary in the working directory; the run then fails only at the end.)
+TEST(DunvikCli, DISABLED_EmptyOutputNameIsAnOpeningError) {
+    temp_dir d;
+    d.write("in.bin", words({0}));
+    for (const char* input : {"in.bin", "missing.bin"}) {
+        program_result p = run_program(dunvik, {"-o", "", input}, "", d.path());
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "Error opening output `':\nNo such file or directory\n");
+        EXPECT_EQ(d.list(), std::vector<std::string>{"in.bin"});
+    }
+}
+
 TEST(DunvikCli, InputFromAPipe) {
     temp_dir d;
     d.write("in.bin", words({0x0C000022, 0, 0x03E00008, 0}));
