@@ -139,6 +139,30 @@ TEST(KovelCli, OutputAndInputErrors) {
     EXPECT_EQ(d.list(), std::vector<std::string>{"src.s"});
 }
 
+// Names that no file can be created under fail when the output is opened,
+// before the input is looked at, with the system's reason; a symbol file
+// named so gives the warning while the options are parsed.
+TEST(KovelCli, NamesThatCannotBeCreated) {
+    temp_dir d;
+    d.write("src.s", "nop\n");
+    const std::pair<std::string, std::string> names[] = {
+        {"", "No such file or directory"},
+        {"new/", "Is a directory"},
+        {"src.s/", "Is a directory"},
+    };
+    for (const auto& [name, reason] : names) {
+        SCOPED_TRACE(name);
+        program_result p = run_program(kovel, {"-o", name, "missing.s"}, "", d.path());
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.err, "Error opening output `" + name + "':\n" + reason + "\n");
+
+        p = run_program(kovel, {"-S", name, "-o", "-", "-v"}, "", d.path());
+        EXPECT_EQ(p.err.substr(0, p.err.find("kovel: version")),
+                  "Warning: Could not open file `" + name + "' for writing:\n" + reason + "\n");
+        EXPECT_EQ(d.list(), std::vector<std::string>{"src.s"});
+    }
+}
+
 TEST(KovelCli, FailedRunLeavesExistingFilesUntouched) {
     temp_dir d;
     d.write("bad.s", "nop\nbogus line\n");
@@ -212,6 +236,9 @@ TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
     p = run_program(kovel, {"-X", "in.txt", "-S", "a.txt", "-S", "no/dir/b.txt", "-o", "-", "src.s"}, "", d.path());
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(p.err, "Warning: Could not open file `no/dir/b.txt' for writing:\nNo such file or directory\n");
+    EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
+    p = run_program(kovel, {"-X", "in.txt", "-S", "a.txt", "-S", "", "-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
 }
 
