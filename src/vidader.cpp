@@ -124,11 +124,11 @@ int run(int argc, char** argv, const cli_io& io) {
         struct stat ost;
         if (::stat(outname.c_str(), &ost) == 0 && S_ISCHR(ost.st_mode)) {
             int fd = ::open(outname.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-            if (fd >= 0) {
-                device.reset(::fdopen(fd, "w"));
-                if (!device) ::close(fd);
+            if (fd >= 0) device.reset(::fdopen(fd, "w"));
+            if (!device) {
+                error = errno;
+                if (fd >= 0) ::close(fd);
             }
-            if (!device) error = errno;
             stream = device.get();
         } else {
             listing_out.open(outname, error);
