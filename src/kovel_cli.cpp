@@ -159,13 +159,9 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         return cli_fail_exit(io);
     }
 
+    // The image first: a run whose image cannot be written fails, and a
+    // failing run leaves the symbol file as it was.
     std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (symbols_out.is_open()) {
-        int error = 0;
-        if (!symbols_out.commit(symbol_text, error))
-            std::fprintf(io.err, "Warning: Could not write file `%s':\n%s\n", symbols_out_name.c_str(),
-                         std::strerror(error));
-    }
     int error = 0;
     if (to_stdout) {
         if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), io.out) != bytes.size()) ||
@@ -177,5 +173,8 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(error));
         return cli_fail_exit(io);
     }
+    if (symbols_out.is_open() && !symbols_out.commit(symbol_text, error))
+        std::fprintf(io.err, "Warning: Could not write file `%s':\n%s\n", symbols_out_name.c_str(),
+                     std::strerror(error));
     return 0;
 }

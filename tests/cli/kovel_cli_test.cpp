@@ -175,6 +175,17 @@ TEST(KovelCli, FailedRunLeavesExistingFilesUntouched) {
     EXPECT_EQ(d.read("syms.txt"), "old symbols");
     EXPECT_EQ(d.list(), (std::vector<std::string>{"bad.s", "out.bin", "syms.txt"}));
 
+    // An image that cannot be written fails the run, which then leaves the
+    // symbol file as it was too.
+    d.write("good.s", "nop\n");
+    struct stat full;
+    if (stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
+        p = run_program(kovel, {"-S", "syms.txt", "-o", "/dev/full", "good.s"}, "", d.path());
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.err, "Error writing output `/dev/full':\nNo space left on device\n");
+        EXPECT_EQ(d.read("syms.txt"), "old symbols");
+    }
+
     // The version path assembles nothing and writes no symbols either.
     p = run_program(kovel, {"-S", "new.txt", "-v"}, "", d.path());
     EXPECT_EQ(p.status, 0);
