@@ -64,6 +64,18 @@ output_file::~output_file() { discard(); }
 
 bool output_file::open(const std::string& path, int& error) {
     discard();
+    if (path.empty()) {
+        error = ENOENT;
+        return false;
+    }
+    if (path.back() == '/') {
+        // No file can be created under such a name; a plain open for writing
+        // tells why (a directory, or no such directory) and creates nothing.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device, FIFO or terminal: written in place, never replaced.

@@ -307,9 +307,7 @@ TEST(DunvikCli, SymlinksAndDevices) {
 
 // An empty output name cannot be created: the error comes before the input
 // is looked at, and nothing is left in the working directory.
-// (Disabled: the shared output file accepts the empty name and creates its
-// temporary in the working directory; the run then fails only at the end.)
-TEST(DunvikCli, DISABLED_EmptyOutputNameIsAnOpeningError) {
+TEST(DunvikCli, EmptyOutputNameIsAnOpeningError) {
     temp_dir d;
     d.write("in.bin", words({0}));
     for (const char* input : {"in.bin", "missing.bin"}) {
