@@ -26,7 +26,7 @@ inline constexpr uint32_t IMEM_SPAN = 0x1000;
 inline constexpr size_t LINE_TEXT_MAX = 127;
 
 // The scalar register names by number.
-extern const char* const REG_NAMES[32];
+extern const char* const reg[32];
 
 // How a row lays out its operands.
 enum class form : uint8_t {
@@ -89,9 +89,9 @@ public:
 
     // Records the start address and every branch and jump target of the
     // image's whole words.
-    void scan(const uint8_t* buff);
-    void add_branch(uint32_t addr);
-    void add_func(uint32_t addr);
+    void rsp_get_labels(const uint8_t* buff);
+    void label_addb(uint32_t addr);
+    void label_addj(uint32_t addr);
 
     // Where a j/jal to `target` lands: the target itself, or, in an image of
     // at most SLICE_LIMIT bytes in which the target is no word, the word at
@@ -112,9 +112,9 @@ private:
 
 // Writes the text of a target: its label's name, or "0x%08X" when it has
 // none (or there are no labels).
-void print_target(line_buffer& line, const label_set* labels, uint32_t addr);
+void label_get(line_buffer& line, const label_set* labels, uint32_t addr);
 // The low 16 bits of `v` as a signed hexadecimal number: "0x%04x" or "-0x%04x".
-void print_signed_hex(line_buffer& line, int32_t v);
+void signed_imm16(line_buffer& line, int32_t v);
 
 // Decodes the word `op` at address `pc` into `line` (which it empties
 // first). Returns 0 when the word was decoded, non-zero after an

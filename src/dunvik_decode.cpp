@@ -10,7 +10,7 @@ namespace dunvik {
 
 using namespace rsp;
 
-const char* const REG_NAMES[32] = {
+const char* const reg[32] = {
     "r0", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
     "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra",
 };
@@ -302,14 +302,14 @@ void line_buffer::print(const char* fmt, ...) {
     if (n > 0) len = std::min(LINE_TEXT_MAX, len + size_t(n));
 }
 
-void print_signed_hex(line_buffer& line, int32_t v) {
+void signed_imm16(line_buffer& line, int32_t v) {
     if (v < 0)
         line.print("-0x%04x", unsigned(-int64_t(v)));
     else
         line.print("0x%04x", unsigned(v));
 }
 
-void print_target(line_buffer& line, const label_set* labels, uint32_t addr) {
+void label_get(line_buffer& line, const label_set* labels, uint32_t addr) {
     if (labels) {
         if (const symbol* s = labels->at(addr)) {
             line.print("%s", s->name.c_str());
@@ -325,9 +325,9 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
     line.clear();
     const decode_row& r = find_row(op);
     const char* m = r.mnemonic;
-    const char* rs = REG_NAMES[RSREG(op)];
-    const char* rt = REG_NAMES[RTREG(op)];
-    const char* rd = REG_NAMES[RDREG(op)];
+    const char* rs = reg[RSREG(op)];
+    const char* rt = reg[RTREG(op)];
+    const char* rd = reg[RDREG(op)];
     switch (r.kind) {
         case form::none:
             line.print("%s", m);
@@ -353,19 +353,19 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             break;
         case form::rs_branch:
             line.print("%-7s%s, ", m, rs);
-            print_target(line, labels, BRANCH_TARGET(pc, op));
+            label_get(line, labels, BRANCH_TARGET(pc, op));
             break;
         case form::jump:
             line.print("%-7s", m);
-            print_target(line, labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
+            label_get(line, labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
             break;
         case form::rs_rt_branch:
             line.print("%-7s%s, %s, ", m, rs, rt);
-            print_target(line, labels, BRANCH_TARGET(pc, op));
+            label_get(line, labels, BRANCH_TARGET(pc, op));
             break;
         case form::rt_rs_simm:
             line.print("%-7s%s, %s, ", m, rt, rs);
-            print_signed_hex(line, SIMM16(op));
+            signed_imm16(line, SIMM16(op));
             break;
         case form::rt_rs_uimm:
             line.print("%-7s%s, %s, 0x%04X", m, rt, rs, UIMM16(op));
@@ -375,7 +375,7 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             break;
         case form::rt_simm_rs:
             line.print("%-7s%s, ", m, rt);
-            print_signed_hex(line, SIMM16(op));
+            signed_imm16(line, SIMM16(op));
             line.print("(%s)", rs);
             break;
         case form::unknown:
@@ -443,7 +443,7 @@ struct listing {
 
 void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out) {
     label_set labels(pc, size);
-    labels.scan(buff);
+    labels.rsp_get_labels(buff);
     listing run{labels, out};
     if (!out.tty) out.text.reserve(out.text.size() + size * 8 + labels.count() * 48);
 

@@ -18,9 +18,9 @@ void label_set::add(uint32_t addr, sym_type type, const char* format) {
     list_.sym_add(name, addr, type);
 }
 
-void label_set::add_branch(uint32_t addr) { add(addr, sym_type::branch, "l_0x%08X"); }
+void label_set::label_addb(uint32_t addr) { add(addr, sym_type::branch, "l_0x%08X"); }
 
-void label_set::add_func(uint32_t addr) { add(addr, sym_type::func, "func_0x%08X"); }
+void label_set::label_addj(uint32_t addr) { add(addr, sym_type::func, "func_0x%08X"); }
 
 uint32_t label_set::jump_lands(uint32_t target) const {
     if (!wrap_) return target;
@@ -31,18 +31,18 @@ uint32_t label_set::jump_lands(uint32_t target) const {
     return target;
 }
 
-void label_set::scan(const uint8_t* buff) {
-    add_func(pc_);
+void label_set::rsp_get_labels(const uint8_t* buff) {
+    label_addj(pc_);
     for (uint32_t off = 0; off < span_; off += 4) {
         const uint32_t addr = pc_ + off;
         const uint32_t w = U32(buff + off);
         switch (find_row(w).kind) {
             case form::rs_branch:
             case form::rs_rt_branch:
-                add_branch(BRANCH_TARGET(addr, w));
+                label_addb(BRANCH_TARGET(addr, w));
                 break;
             case form::jump:
-                add_func(jump_lands(JUMP_TARGET(w)));
+                label_addj(jump_lands(JUMP_TARGET(w)));
                 break;
             default:
                 break;

@@ -270,7 +270,7 @@ TEST(DunvikDecode, SignedHexAndLongNames) {
     };
     for (const auto& [v, text] : values) {
         dunvik::line_buffer line;
-        dunvik::print_signed_hex(line, v);
+        dunvik::signed_imm16(line, v);
         EXPECT_STREQ(line.text, text);
     }
     // The line buffer cuts, never overruns.

@@ -172,10 +172,10 @@ TEST(DunvikLabels, JumpsLandModuloInstructionMemory) {
 
 TEST(DunvikLabels, LabelSetRecordsEachAddressOnce) {
     dunvik::label_set labels(0x80, 16);
-    labels.add_branch(0x90);
-    labels.add_func(0x90);
-    labels.add_func(0xA0);
-    labels.add_branch(0xA0);
+    labels.label_addb(0x90);
+    labels.label_addj(0x90);
+    labels.label_addj(0xA0);
+    labels.label_addb(0xA0);
     ASSERT_NE(labels.at(0x90), nullptr);
     EXPECT_EQ(labels.at(0x90)->type, sym_type::branch);
     EXPECT_EQ(labels.at(0x90)->name, "l_0x00000090");
