@@ -2,9 +2,6 @@
 // image and the symbol file, and the messages and exit statuses around them.
 #include "kovel_cli.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,23 +22,6 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-v           Version information", "-S FILE      Write symbols to FILE",
                            "-X FILE      Read symbols from FILE"},
                           status);
-}
-
-// Opens an output the run writes on success. A name that no file can be
-// created under (empty, or ending in "/") fails as a plain open for writing
-// fails there, with the system's reason; that open creates nothing. As with
-// every failed open, what `f` held before is dropped.
-bool open_output(output_file& f, const std::string& name, int& error) {
-    if (name.empty() || name.back() == '/') {
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = errno;
-            f.discard();
-            return false;
-        }
-        ::close(fd);
-    }
-    return f.open(name, error);
 }
 
 }  // namespace
@@ -85,7 +65,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
             case 'S': {
                 int error = 0;
                 symbols_out_name = arg;
-                if (!open_output(symbols_out, symbols_out_name, error))
+                if (!symbols_out.open(symbols_out_name, error))
                     std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
                                  std::strerror(error));
                 break;
@@ -124,7 +104,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
     output_file image_out;
     if (!to_stdout) {
         int error = 0;
-        if (!open_output(image_out, outname, error)) {
+        if (!image_out.open(outname, error)) {
             std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
             return cli_fail_exit(io);
         }
