@@ -4,7 +4,8 @@
 
 #include "number.h"
 
-symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr) {
+symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, bool index_names)
+    : index_names_(index_names) {
     records_.emplace_back();
     head_ = &records_.back();
     head_->name.assign(head_name);
@@ -20,7 +21,7 @@ symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type
     head_->next = &s;
     // The record's own string is the key: its characters stay where they are
     // because the deque never moves a record.
-    by_name_[std::string_view(s.name)] = &s;
+    if (index_names_) by_name_[std::string_view(s.name)] = &s;
     by_addr_[addr] = &s;
     return &s;
 }
@@ -32,6 +33,11 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
     if (matches(head_)) return head_;
     if (name && name->size() > SYM_NAME_MAX) return nullptr;
     const symbol* found = nullptr;
+    if (name && !index_names_) {
+        for (const symbol* s = head_->next; s; s = s->next)
+            if (matches(s)) return s;
+        return nullptr;
+    }
     if (name) {
         auto it = by_name_.find(*name);
         if (it == by_name_.end()) return nullptr;

@@ -29,7 +29,9 @@ struct symbol {
 // when it goes away.
 class symbol_list {
 public:
-    symbol_list(std::string_view head_name, uint32_t head_addr);
+    // `index_names` false: a list that is only ever searched by address (the
+    // disassembler's labels) keeps no name index; a lookup by name walks it.
+    symbol_list(std::string_view head_name, uint32_t head_addr, bool index_names = true);
     symbol_list(const symbol_list&) = delete;
     symbol_list& operator=(const symbol_list&) = delete;
 
@@ -55,6 +57,7 @@ public:
 private:
     std::deque<symbol> records_;  // stable addresses; records_[0] is the head
     symbol* head_;
+    bool index_names_;
     std::unordered_map<std::string_view, symbol*> by_name_;  // newest record per name, head excluded
     std::unordered_map<uint32_t, symbol*> by_addr_;          // newest record per address, head excluded
 };

@@ -47,6 +47,20 @@ TEST(SymbolList, LookupCriteria) {
     EXPECT_EQ(l.sym_get(std::string(64, 'a')), nullptr);
 }
 
+TEST(SymbolList, WithoutANameIndexLookupsAnswerAlike) {
+    symbol_list l("", 0, false);
+    l.sym_add("a", 4);
+    l.sym_add("b", 8);
+    l.sym_add("a", 12);
+    EXPECT_EQ(l.sym_get("a")->addr, 12u);
+    EXPECT_EQ(l.sym_get("b")->addr, 8u);
+    EXPECT_EQ(l.sym_get("c"), nullptr);
+    std::string_view a = "a";
+    EXPECT_EQ(l.sym_get(&a, 4)->addr, 4u);
+    EXPECT_EQ(l.find_after_head(8)->name, "b");
+    EXPECT_EQ(l.sym_get(nullptr, 0), l.head());
+}
+
 TEST(SymbolFile, ReadsRecordsInReverseOrder) {
     symbol_list l("ADDRESS_START", 0x80);
     ASSERT_EQ(sym_fread(l, "foo = 0x00000080;\nbar = 0x100;\n"), 0);
