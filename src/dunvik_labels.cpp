@@ -9,7 +9,7 @@ namespace dunvik {
 using namespace rsp;
 
 label_set::label_set(uint32_t pc, size_t size)
-    : list_("", 0, false), pc_(pc), span_(uint32_t(size - size % 4)), wrap_(size <= SLICE_LIMIT) {}
+    : list_("", 0, symbol_list::by_address), pc_(pc), span_(uint32_t(size - size % 4)), wrap_(size <= SLICE_LIMIT) {}
 
 void label_set::add(uint32_t addr, sym_type type, const char* format) {
     if (list_.find_after_head(addr)) return;

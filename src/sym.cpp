@@ -4,8 +4,7 @@
 
 #include "number.h"
 
-symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, bool index_names)
-    : index_names_(index_names) {
+symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept) : kept_(kept) {
     records_.emplace_back();
     head_ = &records_.back();
     head_->name.assign(head_name);
@@ -21,8 +20,8 @@ symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type
     head_->next = &s;
     // The record's own string is the key: its characters stay where they are
     // because the deque never moves a record.
-    if (index_names_) by_name_[std::string_view(s.name)] = &s;
-    by_addr_[addr] = &s;
+    if (kept_ & by_name) by_name_[std::string_view(s.name)] = &s;
+    if (kept_ & by_address) by_addr_[addr] = &s;
     return &s;
 }
 
@@ -33,7 +32,7 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
     if (matches(head_)) return head_;
     if (name && name->size() > SYM_NAME_MAX) return nullptr;
     const symbol* found = nullptr;
-    if (name && !index_names_) {
+    if ((name && !(kept_ & by_name)) || (!name && !(kept_ & by_address))) {
         for (const symbol* s = head_->next; s; s = s->next)
             if (matches(s)) return s;
         return nullptr;
@@ -56,6 +55,11 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
 }
 
 const symbol* symbol_list::find_after_head(uint32_t addr) const {
+    if (!(kept_ & by_address)) {
+        for (const symbol* s = head_->next; s; s = s->next)
+            if (s->addr == addr) return s;
+        return nullptr;
+    }
     auto it = by_addr_.find(addr);
     return it == by_addr_.end() ? nullptr : it->second;
 }

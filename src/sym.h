@@ -29,9 +29,11 @@ struct symbol {
 // when it goes away.
 class symbol_list {
 public:
-    // `index_names` false: a list that is only ever searched by address (the
-    // disassembler's labels) keeps no name index; a lookup by name walks it.
-    symbol_list(std::string_view head_name, uint32_t head_addr, bool index_names = true);
+    // The indexes a list keeps: one searched only by name (the assembler's
+    // symbols) or only by address (the disassembler's labels) needs just
+    // that one; a lookup the list keeps no index for walks it.
+    enum indexes : unsigned { by_name = 1, by_address = 2, by_both = 3 };
+    symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept = by_both);
     symbol_list(const symbol_list&) = delete;
     symbol_list& operator=(const symbol_list&) = delete;
 
@@ -57,7 +59,7 @@ public:
 private:
     std::deque<symbol> records_;  // stable addresses; records_[0] is the head
     symbol* head_;
-    bool index_names_;
+    indexes kept_;
     std::unordered_map<std::string_view, symbol*> by_name_;  // newest record per name, head excluded
     std::unordered_map<uint32_t, symbol*> by_addr_;          // newest record per address, head excluded
 };

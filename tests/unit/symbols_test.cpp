@@ -47,18 +47,23 @@ TEST(SymbolList, LookupCriteria) {
     EXPECT_EQ(l.sym_get(std::string(64, 'a')), nullptr);
 }
 
-TEST(SymbolList, WithoutANameIndexLookupsAnswerAlike) {
-    symbol_list l("", 0, false);
-    l.sym_add("a", 4);
-    l.sym_add("b", 8);
-    l.sym_add("a", 12);
-    EXPECT_EQ(l.sym_get("a")->addr, 12u);
-    EXPECT_EQ(l.sym_get("b")->addr, 8u);
-    EXPECT_EQ(l.sym_get("c"), nullptr);
-    std::string_view a = "a";
-    EXPECT_EQ(l.sym_get(&a, 4)->addr, 4u);
-    EXPECT_EQ(l.find_after_head(8)->name, "b");
-    EXPECT_EQ(l.sym_get(nullptr, 0), l.head());
+TEST(SymbolList, EveryIndexChoiceAnswersAlike) {
+    for (auto kept : {symbol_list::by_both, symbol_list::by_name, symbol_list::by_address}) {
+        symbol_list l("", 0, kept);
+        l.sym_add("a", 4);
+        l.sym_add("b", 8);
+        l.sym_add("a", 12);
+        l.sym_add("c", 8);
+        EXPECT_EQ(l.sym_get("a")->addr, 12u);
+        EXPECT_EQ(l.sym_get("b")->addr, 8u);
+        EXPECT_EQ(l.sym_get("d"), nullptr);
+        std::string_view a = "a";
+        EXPECT_EQ(l.sym_get(&a, 4)->addr, 4u);
+        EXPECT_EQ(l.sym_get(nullptr, 8)->name, "c");
+        EXPECT_EQ(l.find_after_head(8)->name, "c");
+        EXPECT_EQ(l.find_after_head(0), nullptr);
+        EXPECT_EQ(l.sym_get(nullptr, 0), l.head());
+    }
 }
 
 TEST(SymbolFile, ReadsRecordsInReverseOrder) {
