@@ -6,54 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "encoder_cases.h"
 #include "kovel.h"
 
 namespace {
 
-struct result {
-    int64_t size;
-    std::vector<uint8_t> image;
-    std::string messages;
-};
-
-result assemble(const std::string& line) {
-    result r;
-    r.size = kovel::kovel_file(0x80, line + "\n", "t.s", r.image, nullptr, nullptr, r.messages);
-    return r;
-}
-
-std::string error_report(const std::string& line, const std::string& message) {
-    return "kovel:t.s:1: `" + line + "' Error assembling:\n" + message + "\n";
-}
-
-struct word_case {
-    std::string line;
-    uint32_t word;
-};
-
-void expect_words(const std::vector<word_case>& cases) {
-    for (const word_case& c : cases) {
-        SCOPED_TRACE(c.line);
-        result r = assemble(c.line);
-        ASSERT_EQ(r.size, 4) << r.messages;
-        EXPECT_EQ(r.messages, "");
-        EXPECT_EQ(rsp::U32(r.image.data()), c.word) << std::hex << rsp::U32(r.image.data());
-    }
-}
-
-struct error_case {
-    std::string line;
-    std::string message;
-};
-
-void expect_errors(const std::vector<error_case>& cases) {
-    for (const error_case& c : cases) {
-        SCOPED_TRACE(c.line);
-        result r = assemble(c.line);
-        EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
-        EXPECT_EQ(r.messages, error_report(c.line, c.message));
-    }
-}
+using namespace encoder_cases;
 
 const std::string missing1 = "Syntax error: Missing 1 paramater";
 std::string missing(int n) { return "Syntax error: Missing " + std::to_string(n) + " paramaters"; }
