@@ -52,6 +52,29 @@ TEST(KovelCli, HelpAndUsage) {
     }
 }
 
+// Runs kovel with standard input a file holding "XYZ" and tells what of it
+// the run left unread: "YZ" after the pause, all of it without one.
+std::string unread_after(const std::vector<std::string>& args, const temp_dir& d) {
+    d.write("stdin.txt", "XYZ");
+    std::vector<std::string> sh = {"-c", "{ \"$0\" \"$@\" >/dev/null 2>&1; cat; } <stdin.txt", kovel};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return run_program("/bin/sh", sh, "", d.path()).out;
+}
+
+TEST(KovelCli, PausesAfterUsageVersionAndDriverErrorsOnly) {
+    temp_dir d;
+    d.write("good.s", "nop\n");
+    d.write("bad.s", "bogus\n");
+    d.write("bad.txt", "x = y;\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"-v"}, {}, {"-q"}, {"-o", "o.bin"}, {"-o", "o.bin", "missing.s"},
+             {"-e", "x", "-o", "o.bin", "good.s"}, {"-X", "bad.txt", "-o", "o.bin", "good.s"},
+             {"-o", "no/dir/o.bin", "good.s"}})
+        EXPECT_EQ(unread_after(args, d), "YZ") << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(unread_after({"-o", "o.bin", "good.s"}, d), "XYZ");  // success: no pause
+    EXPECT_EQ(unread_after({"-o", "o.bin", "bad.s"}, d), "XYZ");   // a source error: none either
+}
+
 TEST(KovelCli, VersionLines) {
     for (const auto& [bin, version] : {std::pair{kovel, std::string("0.1.0")}, {kovel_dbg, std::string("0.1.0d")}}) {
         program_result p = run_program(bin, {"-v", "-q"});
