@@ -2,6 +2,7 @@
 // buffer loop that writes the listing.
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 #include "cli_common.h"
 #include "dunvik.h"
@@ -293,13 +294,104 @@ const decode_row& find_row(uint32_t word) { return ROWS[lookup(word)]; }
 
 // ---- output machinery -----------------------------------------------------------
 
+namespace {
+
+// Appends to a line, cutting what does not fit.
+struct line_writer {
+    line_buffer& line;
+
+    void put(char c) {
+        if (line.len < LINE_TEXT_MAX) line.text[line.len++] = c;
+    }
+    void put(const char* s, size_t n) {
+        n = std::min(n, LINE_TEXT_MAX - line.len);
+        std::memcpy(line.text + line.len, s, n);
+        line.len += n;
+    }
+    void pad(char c, size_t n) {
+        while (n-- > 0) put(c);
+    }
+};
+
+}  // namespace
+
+// The decoders' formats use a small part of printf: the conversions s, c, u,
+// x and X with the flags "-", "#" and "0" and a width. This formats them
+// directly, as printf would, without the C library's general machinery.
 void line_buffer::print(const char* fmt, ...) {
-    if (len >= LINE_TEXT_MAX) return;
+    line_writer w{*this};
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(text + len, sizeof text - len, fmt, ap);
+    for (const char* f = fmt; *f; ++f) {
+        if (*f != '%') {
+            w.put(*f);
+            continue;
+        }
+        bool left = false, alt = false, zero = false;
+        for (++f; *f == '-' || *f == '#' || *f == '0'; ++f) {
+            left |= *f == '-';
+            alt |= *f == '#';
+            zero |= *f == '0';
+        }
+        size_t width = 0;
+        for (; *f >= '0' && *f <= '9'; ++f) width = width * 10 + size_t(*f - '0');
+        char digits[16];
+        const char* body = digits;
+        size_t n = 0;
+        const char* prefix = "";
+        switch (*f) {
+            case 's':
+                body = va_arg(ap, const char*);
+                n = std::strlen(body);
+                zero = false;
+                break;
+            case 'c':
+                digits[0] = char(va_arg(ap, int));
+                n = 1;
+                zero = false;
+                break;
+            case 'u':
+            case 'x':
+            case 'X': {
+                unsigned v = va_arg(ap, unsigned);
+                const unsigned base = *f == 'u' ? 10 : 16;
+                const char* set = *f == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+                char* end = digits + sizeof digits;
+                char* p = end;
+                do {
+                    *--p = set[v % base];
+                    v /= base;
+                } while (v);
+                if (alt && base == 16 && !(p == end - 1 && *p == '0')) prefix = "0x";
+                body = p;
+                n = size_t(end - p);
+                break;
+            }
+            case '%':
+                w.put('%');
+                continue;
+            default:  // not a format of ours: stop rather than guess
+                va_end(ap);
+                return;
+        }
+        const size_t plen = std::strlen(prefix);
+        const size_t fill = width > n + plen ? width - n - plen : 0;
+        if (left) {
+            w.put(prefix, plen);
+            w.put(body, n);
+            w.pad(' ', fill);
+        } else if (zero) {
+            w.put(prefix, plen);
+            w.pad('0', fill);
+            w.put(body, n);
+        } else {
+            w.pad(' ', fill);
+            w.put(prefix, plen);
+            w.put(body, n);
+        }
+    }
     va_end(ap);
-    if (n > 0) len = std::min(LINE_TEXT_MAX, len + size_t(n));
+    text[len] = '\0';
 }
 
 void signed_imm16(line_buffer& line, int32_t v) {
