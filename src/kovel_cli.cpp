@@ -37,7 +37,7 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
     output_file symbols_out;
     std::string symbols_out_name;
 
-    if (argc > 1 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
+    if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
     const char* arg = nullptr;
     int next = 1;
