@@ -435,7 +435,7 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             break;
         case form::jalr:
             // The jump register first, then the link register unless it is ra.
-            if (RDREG(op) == 31)
+            if (RDREG(op) == REG_LINK)
                 line.print("%-7s%s", m, rs);
             else
                 line.print("%-7s%s, %s", m, rs, rd);

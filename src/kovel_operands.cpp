@@ -62,7 +62,7 @@ int register_number(std::string_view token) {
     if (!token.empty() && token[0] == '$') {
         token.remove_prefix(1);
         number_read n = read_number(token, 10);
-        if (n.digits && n.value >= 0 && n.value <= 31) return int(n.value);
+        if (n.digits && n.value >= 0 && n.value <= int64_t(rsp::F_RS.mask())) return int(n.value);
     }
     const reg_t* row = lookup(token.data(), token.size());
     return row ? row->num : -1;
