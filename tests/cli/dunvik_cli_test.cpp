@@ -56,13 +56,8 @@ const std::string WORKED_EXAMPLE =
     "\t.globl func_0x00000088\n\t.ent func_0x00000088\n\nfunc_0x00000088:\n"
     "\tjr     ra\n\tnop\n\n\t.end func_0x00000088\n";
 
-// Runs the program with standard input a file holding "XYZ" and tells what
-// of it the run left unread: "YZ" after a pause, all of it without one.
 std::string unread_after(const std::vector<std::string>& args, const temp_dir& d) {
-    d.write("stdin.txt", "XYZ");
-    std::vector<std::string> sh = {"-c", "{ \"$0\" \"$@\" >/dev/null 2>&1; cat; } <stdin.txt", dunvik};
-    sh.insert(sh.end(), args.begin(), args.end());
-    return run_program("/bin/sh", sh, "", d.path()).out;
+    return ::unread_after(dunvik, args, d);
 }
 
 TEST(DunvikCli, HelpUsageAndOptionErrors) {

@@ -52,13 +52,8 @@ TEST(KovelCli, HelpAndUsage) {
     }
 }
 
-// Runs kovel with standard input a file holding "XYZ" and tells what of it
-// the run left unread: "YZ" after the pause, all of it without one.
 std::string unread_after(const std::vector<std::string>& args, const temp_dir& d) {
-    d.write("stdin.txt", "XYZ");
-    std::vector<std::string> sh = {"-c", "{ \"$0\" \"$@\" >/dev/null 2>&1; cat; } <stdin.txt", kovel};
-    sh.insert(sh.end(), args.begin(), args.end());
-    return run_program("/bin/sh", sh, "", d.path()).out;
+    return ::unread_after(kovel, args, d);
 }
 
 TEST(KovelCli, PausesAfterUsageVersionAndDriverErrorsOnly) {

@@ -136,3 +136,10 @@ std::string hex_bytes(const std::string& bytes) {
     }
     return out;
 }
+
+std::string unread_after(const std::string& path, const std::vector<std::string>& args, const temp_dir& d) {
+    d.write("stdin.txt", "XYZ");
+    std::vector<std::string> sh = {"-c", "{ \"$0\" \"$@\" >/dev/null 2>&1; cat; } <stdin.txt", path};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return run_program("/bin/sh", sh, "", d.path()).out;
+}

@@ -32,3 +32,8 @@ private:
 };
 
 std::string hex_bytes(const std::string& bytes);
+
+// Runs `path` in `d` with standard input a file holding "XYZ" and tells what
+// of it the run left unread: "YZ" after the programs' pause (one character
+// read), all of it without one.
+std::string unread_after(const std::string& path, const std::vector<std::string>& args, const temp_dir& d);
