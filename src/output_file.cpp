@@ -79,7 +79,7 @@ bool output_file::open(const std::string& path, int& error) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device, FIFO or terminal: written in place, never replaced.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) {
             error = errno;
             return false;
@@ -108,10 +108,28 @@ bool output_file::open(const std::string& path, int& error) {
     return true;
 }
 
+FILE* output_file::direct_stream() {
+    if (direct_ && fd_ >= 0 && !stream_) stream_ = fdopen(fd_, "w");
+    return stream_;
+}
+
 bool output_file::commit(std::string_view data, int& error) {
     if (fd_ < 0) {
         error = EBADF;
         return false;
+    }
+    if (stream_) {
+        errno = 0;
+        bool ok = (data.empty() || std::fwrite(data.data(), 1, data.size(), stream_) == data.size()) &&
+                  std::fflush(stream_) == 0 && !std::ferror(stream_);
+        if (!ok) error = errno ? errno : EIO;
+        if (std::fclose(stream_) != 0 && ok) {
+            error = errno;
+            ok = false;
+        }
+        stream_ = nullptr;
+        fd_ = -1;
+        return ok;
     }
     bool ok = write_all(fd_, data, error);
     if (ok && !direct_) {
@@ -140,6 +158,11 @@ bool output_file::commit(std::string_view data, int& error) {
 }
 
 void output_file::discard() {
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+        fd_ = -1;
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

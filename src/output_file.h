@@ -6,6 +6,7 @@
 // is followed, and the file it names is the one replaced.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ public:
     bool open(const std::string& path, int& error);
     bool is_open() const { return fd_ >= 0; }
 
+    // For a target written in place (a device such as a terminal): a stream
+    // over it, for writing as the run goes; none for a replaced file. What
+    // commit() writes follows what was written to the stream.
+    FILE* direct_stream();
+
     // Writes `data` and puts the file in place. On failure returns false with
     // the system's error number; the target then stays as it was.
     bool commit(std::string_view data, int& error);
@@ -30,6 +36,7 @@ public:
 
 private:
     int fd_ = -1;
+    FILE* stream_ = nullptr;  // over fd_, once direct_stream() made one
     bool direct_ = false;  // written in place (not a regular file)
     std::string target_;   // the file that is replaced
     std::string temp_;     // the temporary beside it

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -113,30 +112,18 @@ int run(int argc, char** argv, const cli_io& io) {
     }
 
     const bool to_stdout = !have_outname || outname == "-";
-    // Standard output, or a character device (a terminal above all), is
-    // written as a stream: line by line when it is a terminal. Anything else
-    // goes through an output file that appears only when the run succeeds.
+    // Standard output, or a device (a terminal above all), is written as a
+    // stream: line by line when it is a terminal. A file appears only when
+    // the run succeeds.
     FILE* stream = to_stdout ? io.out : nullptr;
-    std::unique_ptr<FILE, int (*)(FILE*)> device(nullptr, std::fclose);
     output_file listing_out;
     if (!to_stdout) {
         int error = 0;
-        struct stat ost;
-        if (::stat(outname.c_str(), &ost) == 0 && S_ISCHR(ost.st_mode)) {
-            int fd = ::open(outname.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-            if (fd >= 0) device.reset(::fdopen(fd, "w"));
-            if (!device) {
-                error = errno;
-                if (fd >= 0) ::close(fd);
-            }
-            stream = device.get();
-        } else {
-            listing_out.open(outname, error);
-        }
-        if (!stream && !listing_out.is_open()) {
+        if (!listing_out.open(outname, error)) {
             std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
             return cli_fail_exit(io);
         }
+        stream = listing_out.direct_stream();
     }
     if (next >= argc) {
         std::fprintf(io.err, "Error: no input given\n");
@@ -208,9 +195,9 @@ int run(int argc, char** argv, const cli_io& io) {
     dunvik::dunvik_buff(data.data(), pc, data.size(), sink);
 
     const std::string shown = to_stdout ? "-" : outname;
-    if (stream) {
+    if (to_stdout) {
         if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), stream) != sink.text.size()) ||
-            std::fflush(stream) != 0 || std::ferror(stream) || (device && std::fclose(device.release()) != 0)) {
+            std::fflush(stream) != 0 || std::ferror(stream)) {
             std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(errno));
             return cli_fail_exit(io);
         }
