@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "../../src/rsp_word.h"
+#include "rsp_word.h"
 #include "run_program.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <set>
 #include <sstream>
 
-#include "../../src/rsp_word.h"
+#include "rsp_word.h"
 #include "run_program.h"
 
 namespace {

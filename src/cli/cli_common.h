@@ -3,7 +3,6 @@
 // getopt, reporting bad options in getopt's own words on the error stream.
 #pragma once
 
-#include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -33,7 +32,3 @@ int cli_fail_exit(const cli_io& io);
 // the argument of an option that takes one.
 int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, bool first, const char*& optarg_out,
                int& optind_out);
-
-// printf-style text into a std::string.
-void appendf(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void vappendf(std::string& out, const char* fmt, va_list ap);

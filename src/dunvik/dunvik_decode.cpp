@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "cli_common.h"
 #include "dunvik.h"
+#include "text_append.h"
 
 namespace dunvik {
 

@@ -8,9 +8,9 @@
 #include <limits>
 #include <new>
 
-#include "cli_common.h"
 #include "kovel.h"
 #include "number.h"
+#include "text_append.h"
 
 namespace kovel {
 

@@ -1,8 +1,8 @@
 // The message format for errors and warnings about the source.
 #include <cstdarg>
 
-#include "cli_common.h"
 #include "kovel.h"
+#include "text_append.h"
 
 namespace kovel {
 
