@@ -1,17 +1,20 @@
 // The disassembler core: the decode table, the label scan and the listing.
 //
-// Every word is decoded through one table of rows. A row knows the bits that
-// select it and the bits its text shows (the selector bits plus the operand
-// fields it prints), so a word's bits outside its row's read bits never
-// change its line. Decoding writes into a fixed line buffer and allocates
-// nothing; the listing is appended to one output buffer.
+// Every word is decoded through the instruction table (src/isa/rsp_ops.def).
+// A row knows the bits that select it and the bits its text shows (the
+// selector bits plus the operand fields its form prints), so a word's bits
+// outside its row's read bits never change its line. Decoding writes into a
+// fixed line buffer and allocates nothing; the listing is appended to one
+// output buffer.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "rsp_ops.h"
 #include "rsp_word.h"
 #include "sym.h"
 
@@ -25,48 +28,20 @@ inline constexpr uint32_t IMEM_SPAN = 0x1000;
 // The longest instruction text a line holds.
 inline constexpr size_t LINE_TEXT_MAX = 127;
 
-// The scalar register names by number.
-extern const char* const reg[32];
-
-// How a row lays out its operands.
-enum class form : uint8_t {
-    none,          // the mnemonic alone
-    rd_rt_sa,      // sll, srl, sra
-    rd_rt_rs,      // sllv, srlv, srav
-    rs,            // jr
-    jalr,          // jalr rs (rd 31) or jalr rs, rd
-    rd_rs_rt,      // add ... sltu
-    rs_branch,     // bltz ... bgezal, blez, bgtz
-    jump,          // j, jal
-    rs_rt_branch,  // beq, bne
-    rt_rs_simm,    // addi, addiu, slti, sltiu
-    rt_rs_uimm,    // andi, ori, xori
-    rt_uimm,       // lui
-    rt_simm_rs,    // scalar loads and stores
-    c0_move,       // mfc0, mtc0
-    c2_move,       // mfc2, mtc2
-    c2_ctrl,       // cfc2, ctc2
-    v_3op,         // vector operations with three registers and an element
-    v_saw,         // vsaw
-    v_lane,        // single-lane operations
-    v_ls,          // vector loads and stores
-    unknown,       // an unrecognised word: the whole word is shown
-};
-
-struct decode_row {
-    const char* mnemonic;  // for `unknown` rows: the comment before the word
-    form kind;
-    uint32_t select_mask;   // the bits that select this row ...
-    uint32_t select_value;  // ... and their values
-    uint32_t read_mask;     // every bit the row's text depends on
-};
+using rsp::form;
+// A decode row is a row of the instruction table.
+using decode_row = rsp::op_row;
 
 // The whole table, in lookup order.
 std::span<const decode_row> decode_rows();
 // The row that decodes `word`; every word has one (an `unknown` row at worst).
 const decode_row& find_row(uint32_t word);
 
-// One line of text, formatted in place.
+class label_set;
+
+// One line of text, written by typed appenders that each produce one piece
+// of the listing format; what does not fit LINE_TEXT_MAX is cut. `text` is
+// always NUL-terminated.
 struct line_buffer {
     char text[LINE_TEXT_MAX + 1];
     size_t len = 0;
@@ -76,7 +51,31 @@ struct line_buffer {
         len = 0;
         text[0] = '\0';
     }
-    void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    line_buffer& put(char c);
+    line_buffer& put(std::string_view s);
+    // The mnemonic left-aligned in a field of 7 characters.
+    line_buffer& put_mnemonic(std::string_view m);
+    // The separator between two operands: ", ".
+    line_buffer& put_sep() { return put(", "); }
+    // A register name from one of the name tables.
+    line_buffer& put_reg(const char* name) { return put(std::string_view(name)); }
+    // An unsigned decimal number.
+    line_buffer& put_dec(uint32_t v);
+    // The low 16 bits as "0x%04X".
+    line_buffer& put_hex16(uint32_t v);
+    // A signed value as "0x%04x" or "-0x%04x" (magnitude of at most 16 bits shown in full).
+    line_buffer& put_signed_hex16(int32_t v);
+    // An address as "0x%08X".
+    line_buffer& put_hex32(uint32_t v);
+    // A whole word as printf's "%#08x": "0x" and at least six digits.
+    line_buffer& put_word(uint32_t w);
+    // A branch or jump target: its label's name, or its address as "0x%08X"
+    // when it has none (or there are no labels).
+    line_buffer& put_target(const label_set* labels, uint32_t addr);
+
+private:
+    line_buffer& put_hex(uint32_t v, unsigned min_digits, const char* digits);
 };
 
 // The labels of one image: branch targets (local labels, "l_0x%08X") and
@@ -110,19 +109,23 @@ private:
     bool wrap_;
 };
 
-// Writes the text of a target: its label's name, or "0x%08X" when it has
-// none (or there are no labels).
+// Writes the text of a target (line_buffer::put_target).
 void label_get(line_buffer& line, const label_set* labels, uint32_t addr);
 // The low 16 bits of `v` as a signed hexadecimal number: "0x%04x" or "-0x%04x".
 void signed_imm16(line_buffer& line, int32_t v);
+
+// The spelling of a line: the listing's, or the assembler's own where the
+// two differ (scalar loads and stores take 'lw rt, offset, base').
+enum class syntax : uint8_t { listing, source };
 
 // Decodes the word `op` at address `pc` into `line` (which it empties
 // first). Returns 0 when the word was decoded, non-zero after an
 // unrecognised-word line. `labels` may be null: targets then print as
 // addresses.
-int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels);
+int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels,
+               syntax spelling = syntax::listing);
 
-// The decoders of the coprocessor and vector load/store rows.
+// The printers of the coprocessor and vector load/store rows.
 void disasm_cop(line_buffer& line, const decode_row& row, uint32_t op);
 
 // Where the listing goes: appended to `text`; when `tty` is set (a terminal),

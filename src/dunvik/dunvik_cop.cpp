@@ -1,6 +1,7 @@
-// The decoders of the coprocessor rows: COP0 moves, COP2 moves, vector
+// The printers of the coprocessor rows: COP0 moves, COP2 moves, vector
 // operations, and vector loads and stores.
 #include "dunvik.h"
+#include "rsp_regs.h"
 
 namespace dunvik {
 
@@ -8,70 +9,55 @@ using namespace rsp;
 
 namespace {
 
-const char* const vreg[32] = {
-    "ve0",  "ve1",  "ve2",  "ve3",  "ve4",  "ve5",  "ve6",  "ve7",  "ve8",  "ve9",  "ve10",
-    "ve11", "ve12", "ve13", "ve14", "ve15", "ve16", "ve17", "ve18", "ve19", "ve20", "ve21",
-    "ve22", "ve23", "ve24", "ve25", "ve26", "ve27", "ve28", "ve29", "ve30", "ve31",
-};
-
-const char* const cop0_regs[32] = {
-    "SP_MEM_ADDR", "SP_DRAM_ADDR", "SP_RD_LEN",  "SP_WR_LEN",   "SP_STATUS",   "SP_DMA_FULL",
-    "SP_DMA_BUSY", "SP_SEMAPHORE", "DPC_START",  "DPC_END",     "DPC_CURRENT", "DPC_STATUS",
-    "DPC_CLOCK",   "DPC_BUFBUSY",  "DPC_PIPEBUSY", "DPC_TMEM",  "$16",         "$17",
-    "$18",         "$19",          "$20",        "$21",         "$22",         "$23",
-    "$24",         "$25",          "$26",        "$27",         "$28",         "$29",
-    "$30",         "$31",
-};
-
-const char* const element[16] = {
-    "[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]",
-    "[8]", "[9]", "[10]", "[11]", "[12]", "[13]", "[14]", "[15]",
-};
-
 // The lanes of s2 that each element selector feeds to the eight lanes.
 const char* const element2[16] = {
     "01234567", "01234567", "00224466", "11335577", "00004444", "11115555", "22226666", "33337777",
     "00000000", "11111111", "22222222", "33333333", "44444444", "55555555", "66666666", "77777777",
 };
 
+// A register with a bracketed number after it: "ve3[2]".
+line_buffer& put_indexed(line_buffer& line, const char* name, uint32_t index) {
+    return line.put_reg(name).put('[').put_dec(index).put(']');
+}
+
 }  // namespace
 
 void disasm_cop(line_buffer& line, const decode_row& row, uint32_t op) {
-    const char* m = row.mnemonic;
+    const auto& reg = SCALAR_NAMES;
+    const auto& vreg = VECTOR_NAMES;
+    line.put_mnemonic(row.mnemonic);
     switch (row.kind) {
-        case form::c0_move:
-            line.print("%-7s%s, %s", m, reg[RTREG(op)], cop0_regs[RDREG(op)]);
+        case form::cop0_rt_c0rd:
+            line.put_reg(reg[RTREG(op)]).put_sep().put_reg(COP0_NAMES[RDREG(op)]);
             break;
-        case form::c2_move:
-            line.print("%-7s%s, %s[%u]", m, reg[RTREG(op)], vreg[RDREG(op)], SHIFT(op));
+        case form::cop2_rt_vrd_dest:
+            line.put_reg(reg[RTREG(op)]).put_sep();
+            put_indexed(line, vreg[RDREG(op)], SHIFT(op));
             break;
-        case form::c2_ctrl:
-            line.print("%-7s%s, FLAG%u", m, reg[RTREG(op)], RDREG(op));
+        case form::cop2_rt_flag:
+            line.put_reg(reg[RTREG(op)]).put_sep().put(FLAG_PREFIX).put_dec(RDREG(op));
             break;
-        case form::v_3op:
-            line.print("%-7s%s, %s, %s%s", m, vreg[VDREG(op)], vreg[VS1REG(op)], vreg[VS2REG(op)],
-                       element[EL(op)]);
+        case form::cop2v_vl_s1_s2_el:
+            line.put_reg(vreg[VDREG(op)]).put_sep().put_reg(vreg[VS1REG(op)]).put_sep();
+            put_indexed(line, vreg[VS2REG(op)], EL(op));
             break;
-        case form::v_saw: {
-            const char* vd = vreg[VDREG(op)];
-            switch (EL(op)) {
-                case EL_ACCUM_H: line.print("%-7s%s, ACCUM_H", m, vd); break;
-                case EL_ACCUM_M: line.print("%-7s%s, ACCUM_M", m, vd); break;
-                case EL_ACCUM_L: line.print("%-7s%s, ACCUM_L", m, vd); break;
-                default: line.print("%-7s%s, %u", m, vd, EL(op)); break;
-            }
+        case form::cop2v_vl_accum:
+            line.put_reg(vreg[VDREG(op)]).put_sep();
+            if (const char* slice = accumulator_name(EL(op)))
+                line.put(std::string_view(slice));
+            else
+                line.put_dec(EL(op));
             break;
-        }
-        case form::v_lane: {
+        case form::cop2v_vl_8_s2_8: {
             const uint32_t lane = F_VS1_LANE.get(op);
-            line.print("%-7s%s[%u], %s[%c]", m, vreg[VDREG(op)], lane, vreg[VS2REG(op)],
-                       element2[EL(op)][F_VS1_LANE.mask() - lane]);
+            put_indexed(line, vreg[VDREG(op)], lane).put_sep().put_reg(vreg[VS2REG(op)]).put('[');
+            line.put(element2[EL(op)][F_VS1_LANE.mask() - lane]).put(']');
             break;
         }
-        case form::v_ls:
-            line.print("%-7s%s[%u], ", m, vreg[RTREG(op)], DEL(op));
-            signed_imm16(line, VOFFSET(op) * (1 << ls_shift(RDREG(op))));
-            line.print("(%s)", reg[RSREG(op)]);
+        case form::cop2_loadstore:
+            put_indexed(line, vreg[RTREG(op)], DEL(op)).put_sep();
+            line.put_signed_hex16(VOFFSET(op) * (1 << ls_shift(RDREG(op))));
+            line.put('(').put_reg(reg[RSREG(op)]).put(')');
             break;
         default:
             break;

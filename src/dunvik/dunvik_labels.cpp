@@ -38,10 +38,10 @@ void label_set::rsp_get_labels(const uint8_t* buff) {
         const uint32_t w = U32(buff + off);
         switch (find_row(w).kind) {
             case form::rs_branch:
-            case form::rs_rt_branch:
+            case form::main_rs_rt_branch:
                 label_addb(BRANCH_TARGET(addr, w));
                 break;
-            case form::jump:
+            case form::main_jump:
                 label_addj(jump_lands(JUMP_TARGET(w)));
                 break;
             default:

@@ -54,12 +54,18 @@ void CHECK_MISSING(assembler& a, int should, int has);
 void TRACE(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- opcode table ------------------------------------------------------------
-using encoder = uint32_t (*)(assembler& a, const int32_t* spec, std::string_view params);
+// One row per mnemonic the assembler knows, derived from the instruction
+// table (src/isa/rsp_ops.def): the encoder of the row's form, the four
+// numbers the word builders take, and the row's selector match, into which
+// an encoder may OR its operand fields.
+struct opdesc;
+using encoder = uint32_t (*)(assembler& a, const opdesc& row, std::string_view params);
 
 struct opdesc {
     const char* name;
     encoder assemble;
     int32_t spec[4];
+    uint32_t match;
 };
 
 // The row whose name is exactly the `len` characters at `str`, or none.
@@ -87,17 +93,16 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages);
 
 // ---- encoders, one per operand form -------------------------------------------
-#define KOVEL_ENCODER(form) uint32_t kovel_##form(assembler& a, const int32_t* spec, std::string_view params)
+#define KOVEL_ENCODER(form) uint32_t kovel_##form(assembler& a, const opdesc& row, std::string_view params)
 KOVEL_ENCODER(special_empty);
 KOVEL_ENCODER(special_rd_rt_s);
 KOVEL_ENCODER(special_rd_rt_rs);
 KOVEL_ENCODER(special_rs);
 KOVEL_ENCODER(special_rs_rd);
 KOVEL_ENCODER(special_rd_rs_rt);
-KOVEL_ENCODER(regimm_rs_branch);
+KOVEL_ENCODER(rs_branch);
 KOVEL_ENCODER(main_jump);
 KOVEL_ENCODER(main_rs_rt_branch);
-KOVEL_ENCODER(main_rs_branch);
 KOVEL_ENCODER(main_rt_rs_imm);
 KOVEL_ENCODER(main_rt_rs_uimm);
 KOVEL_ENCODER(main_rt_uimm);

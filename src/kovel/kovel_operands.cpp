@@ -1,8 +1,9 @@
 // Operand scanning and evaluation.
 #include "kovel_operands.h"
 
-#include "kovel_regs.h"
+#include "kovel_keywords.h"
 #include "number.h"
+#include "rsp_regs.h"
 
 namespace kovel {
 
@@ -82,8 +83,8 @@ int get_cop0_reg(std::string_view token) { return register_number<in_cop0_reg_se
 
 int32_t get_vec(std::string_view token) {
     token = skip_space(token);
-    if (token.substr(0, 2) == "ve")
-        token.remove_prefix(2);
+    if (token.substr(0, rsp::VREG_PREFIX.size()) == rsp::VREG_PREFIX)
+        token.remove_prefix(rsp::VREG_PREFIX.size());
     else if (!token.empty() && (token[0] == 'v' || token[0] == '$'))
         token.remove_prefix(1);
     else

@@ -220,7 +220,7 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
             align(a, 4);
             if (image) {
                 // What assemble_rsp_op does, without looking the row up again.
-                uint32_t word = row->assemble(a, row->spec, split.operands);
+                uint32_t word = row->assemble(a, *row, split.operands);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             }
             a.pc_curr += 4;
@@ -271,7 +271,7 @@ uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
     }
     const opdesc* row = in_ops_set(s.mnemonic.data(), s.mnemonic.size());
     if (!row) ERROR(a, "Unknown opcode `%.*s'", int(s.mnemonic.size()), s.mnemonic.data());
-    return row->assemble(a, row->spec, s.operands);
+    return row->assemble(a, *row, s.operands);
 }
 
 std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_view source, uint32_t pc,

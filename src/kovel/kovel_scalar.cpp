@@ -67,11 +67,12 @@ uint32_t jump_target(assembler& a, std::string_view token) {
 
 }  // namespace
 
-// nop and break: whatever follows the mnemonic is ignored.
+// nop and break: the row's match alone; whatever follows the mnemonic is
+// ignored.
 KOVEL_ENCODER(special_empty) {
     (void)a;
     (void)params;
-    return OPSPEC(uint32_t(spec[0])) | MKFUNCT(uint32_t(spec[1]));
+    return row.match;
 }
 
 // sll/srl/sra rd, rt, sa: the shift amount is a plain integer, checked before
@@ -86,7 +87,7 @@ KOVEL_ENCODER(special_rd_rt_s) {
     if (sa < 0 || uint32_t(sa) > F_SA.mask()) ERROR(a, "Overflow error: shift amount must be between 0 and 31");
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
-    return SPECIAL_OP(spec, rd, rt, 0, uint32_t(sa));
+    return SPECIAL_OP(row.spec, rd, rt, 0, uint32_t(sa));
 }
 
 // sllv/srlv/srav rd, rt, rs.
@@ -96,7 +97,7 @@ KOVEL_ENCODER(special_rd_rt_rs) {
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
     uint32_t rs = scalar_register(a, tok[2]);
-    return SPECIAL_OP(spec, rd, rt, rs, 0);
+    return SPECIAL_OP(row.spec, rd, rt, rs, 0);
 }
 
 // jr rs.
@@ -104,7 +105,7 @@ KOVEL_ENCODER(special_rs) {
     std::array<std::string_view, 1> tok;
     if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing paramater");
     uint32_t rs = scalar_register(a, tok[0]);
-    return SPECIAL_OP(spec, 0, 0, rs, 0);
+    return SPECIAL_OP(row.spec, 0, 0, rs, 0);
 }
 
 // jalr rs[, rd]: rd is looked up before rs; without it jalr links through ra.
@@ -115,10 +116,10 @@ KOVEL_ENCODER(special_rs_rd) {
     uint32_t rd = 0;
     if (has == 2)
         rd = scalar_register(a, tok[1]);
-    else if (uint32_t(spec[1]) == FN_JALR)
+    else if (uint32_t(row.spec[1]) == FN_JALR)
         rd = REG_LINK;
     uint32_t rs = scalar_register(a, tok[0]);
-    return SPECIAL_OP(spec, rd, 0, rs, 0);
+    return SPECIAL_OP(row.spec, rd, 0, rs, 0);
 }
 
 // add ... sltu rd, rs, rt.
@@ -128,23 +129,25 @@ KOVEL_ENCODER(special_rd_rs_rt) {
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
     uint32_t rt = scalar_register(a, tok[2]);
-    return SPECIAL_OP(spec, rd, rt, rs, 0);
+    return SPECIAL_OP(row.spec, rd, rt, rs, 0);
 }
 
-// bltz/bgez/bltzal/bgezal rs, label: the branch kind goes into rt.
-KOVEL_ENCODER(regimm_rs_branch) {
+// bltz/bgez/bltzal/bgezal and blez/bgtz rs, label: the register and the
+// offset ORed into the row's match (which holds the REGIMM branch kind in rt,
+// or rt 0).
+KOVEL_ENCODER(rs_branch) {
     std::array<std::string_view, 2> tok;
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t offset = branch_offset(a, tok[1]);
-    return REGIMM_OP(spec, rs, offset);
+    return row.match | MKRS(rs) | MKIMM(offset);
 }
 
 // j/jal target.
 KOVEL_ENCODER(main_jump) {
     std::array<std::string_view, 1> tok;
     if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing target");
-    return TGT_OP(spec, jump_target(a, tok[0]));
+    return TGT_OP(row.spec, jump_target(a, tok[0]));
 }
 
 // beq/bne rs, rt, label.
@@ -154,35 +157,26 @@ KOVEL_ENCODER(main_rs_rt_branch) {
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
     uint32_t offset = branch_offset(a, tok[2]);
-    return IMM_OP(spec, rt, rs, offset);
-}
-
-// blez/bgtz rs, label.
-KOVEL_ENCODER(main_rs_branch) {
-    std::array<std::string_view, 2> tok;
-    CHECK_MISSING(a, 2, scan_tokens(params, tok));
-    uint32_t rs = scalar_register(a, tok[0]);
-    uint32_t offset = branch_offset(a, tok[1]);
-    return IMM_OP(spec, 0, rs, offset);
+    return IMM_OP(row.spec, rt, rs, offset);
 }
 
 namespace {
 // rt, rs, imm with a signed or an unsigned immediate.
-uint32_t rt_rs_imm(assembler& a, const int32_t* spec, std::string_view params, int sign) {
+uint32_t rt_rs_imm(assembler& a, const opdesc& row, std::string_view params, int sign) {
     std::array<std::string_view, 3> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
     uint32_t imm = immediate(a, tok[2], sign);
-    return IMM_OP(spec, rt, rs, imm);
+    return IMM_OP(row.spec, rt, rs, imm);
 }
 }  // namespace
 
 // addi/addiu/slti/sltiu rt, rs, imm: -32768..32767.
-KOVEL_ENCODER(main_rt_rs_imm) { return rt_rs_imm(a, spec, params, SIGNED); }
+KOVEL_ENCODER(main_rt_rs_imm) { return rt_rs_imm(a, row, params, SIGNED); }
 
 // andi/ori/xori rt, rs, imm: 0..65535.
-KOVEL_ENCODER(main_rt_rs_uimm) { return rt_rs_imm(a, spec, params, UNSIGNED); }
+KOVEL_ENCODER(main_rt_rs_uimm) { return rt_rs_imm(a, row, params, UNSIGNED); }
 
 // lui rt, imm.
 KOVEL_ENCODER(main_rt_uimm) {
@@ -190,7 +184,7 @@ KOVEL_ENCODER(main_rt_uimm) {
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t imm = immediate(a, tok[1], UNSIGNED);
-    return IMM_OP(spec, rt, 0, imm);
+    return IMM_OP(row.spec, rt, 0, imm);
 }
 
 // Scalar loads and stores rt, offset, base: three operands, the offset an
@@ -202,7 +196,7 @@ KOVEL_ENCODER(main_rt_imm_rs) {
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t offset = immediate(a, tok[1], UNSIGNED);
     uint32_t base = scalar_register(a, tok[2]);
-    return IMM_OP(spec, rt, base, offset);
+    return IMM_OP(row.spec, rt, base, offset);
 }
 
 // mfc0/mtc0 rt, COP0 register.
@@ -211,7 +205,7 @@ KOVEL_ENCODER(cop0_rt_c0rd) {
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t c0rd = cop0_register(a, tok[1]);
-    return COP0_OP(spec, rt, c0rd);
+    return COP0_OP(row.spec, rt, c0rd);
 }
 
 }  // namespace kovel

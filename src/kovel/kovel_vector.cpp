@@ -9,6 +9,7 @@
 #include "kovel.h"
 #include "kovel_operands.h"
 #include "number.h"
+#include "rsp_regs.h"
 
 namespace kovel {
 
@@ -34,8 +35,8 @@ uint32_t vector_register(assembler& a, std::string_view token) {
     ERROR(a, "Unknown accumulator `%.*s'", int(token.size()), token.data());
 }
 
-// The element of vsaw: a number 0..15, or "ACCUM_" followed by H, M or L
-// (characters after that letter are ignored).
+// The element of vsaw: a number 0..15, or the name of an accumulator slice
+// ("ACCUM_H", "ACCUM_M", "ACCUM_L"; characters after the name are ignored).
 uint32_t accumulator(assembler& a, std::string_view sel) {
     if (sel.size() > REG_TOKEN_MAX) unknown_accumulator(a, sel);
     number_read n = read_number(sel, 0);
@@ -43,14 +44,9 @@ uint32_t accumulator(assembler& a, std::string_view sel) {
         if (n.value < 0 || n.value > int64_t(F_EL.mask())) unknown_accumulator(a, sel);
         return uint32_t(n.value);
     }
-    constexpr std::string_view prefix = "ACCUM_";
-    if (sel.size() > prefix.size() && sel.substr(0, prefix.size()) == prefix) {
-        switch (sel[prefix.size()]) {
-            case 'H': return EL_ACCUM_H;
-            case 'M': return EL_ACCUM_M;
-            case 'L': return EL_ACCUM_L;
-            default: break;
-        }
+    for (const reg_name& r : ACCUM_REGS) {
+        const std::string_view name = r.name;
+        if (sel.substr(0, name.size()) == name) return r.num;
     }
     unknown_accumulator(a, sel);
 }
@@ -73,7 +69,7 @@ KOVEL_ENCODER(cop2_rt_vrd_dest) {
     uint32_t rt = scalar_register(a, rt_tok);
     uint32_t vd = vector_register(a, vd_tok);
     if (uint32_t(index) > F_SA.mask()) ERROR(a, "dest paramater must be <= 31 and >= 0");
-    return COP2_OP(spec, rt, vd, 0, 0, uint32_t(index), 0);
+    return COP2_OP(row.spec, rt, vd, 0, 0, uint32_t(index), 0);
 }
 
 // cfc2/ctc2 rt, FLAGn: n is the control register, 0..31, in the rd field.
@@ -84,13 +80,13 @@ KOVEL_ENCODER(cop2_rt_flag) {
     item_count has;
     has += s.token(rt_tok);
     s.space().literal(',');
-    s.space().literal("FLAG");
+    s.space().literal(FLAG_PREFIX);
     has += s.integer(10, flag);
     CHECK_MISSING(a, 2, has.n);
 
     uint32_t rt = scalar_register(a, rt_tok);
     if (flag < 0 || uint32_t(flag) > F_RD.mask()) ERROR(a, "Paramater `%d' out of valid range (0 - 31)", flag);
-    return COP2_OP(spec, rt, uint32_t(flag), 0, 0, 0, 0);
+    return COP2_OP(row.spec, rt, uint32_t(flag), 0, 0, 0, 0);
 }
 
 // vd, vs, vt[e]: the three-operand vector operations; e is required.
@@ -112,7 +108,7 @@ KOVEL_ENCODER(cop2v_vl_s1_s2_el) {
     uint32_t vs = vector_register(a, vs_tok);
     uint32_t vt = vector_register(a, vt_tok);
     if (el < 0 || uint32_t(el) > F_EL.mask()) ERROR(a, "Paramater `%d' out of valid range (0 - 15)", el);
-    return COP2_OP(spec, 0, 0, vs, vt, vd, uint32_t(el));
+    return COP2_OP(row.spec, 0, 0, vs, vt, vd, uint32_t(el));
 }
 
 // vsaw vd, selector: the accumulator slice goes into el; vs and vt stay 0.
@@ -127,7 +123,7 @@ KOVEL_ENCODER(cop2v_vl_accum) {
 
     uint32_t vd = vector_register(a, vd_tok);
     uint32_t el = accumulator(a, sel_tok);
-    return COP2_OP(spec, 0, 0, 0, 0, vd, el);
+    return COP2_OP(row.spec, 0, 0, 0, 0, vd, el);
 }
 
 // vd[de], vt[e]: the single-lane operations. The comma follows the first "]"
@@ -152,12 +148,12 @@ KOVEL_ENCODER(cop2v_vl_8_s2_8) {
     constexpr int32_t last_lane = int32_t(EL_SINGLE_LANE) - 1;
     if (de < 0 || de > last_lane) ERROR(a, "Paramater `%d' out of valid range ( 0 - 7 )", de);
     if (e < 0 || e > last_lane) ERROR(a, "Paramater `%d' out of valid range ( 0 - 7 )", e);
-    return COP2_OP(spec, 0, 0, uint32_t(de), vt, vd, uint32_t(e) + EL_SINGLE_LANE);
+    return COP2_OP(row.spec, 0, 0, uint32_t(de), vt, vd, uint32_t(e) + EL_SINGLE_LANE);
 }
 
 // vt[e], offset(base): the vector loads and stores. The comma follows "]"
 // directly. The offset is a plain number in bytes, a multiple of the row's
-// unit (1 << spec[2]) and at most 63 units either way; the word holds it in
+// unit (1 << row.spec[2]) and at most 63 units either way; the word holds it in
 // units.
 KOVEL_ENCODER(cop2_loadstore) {
     operand_scanner s(params);
@@ -181,7 +177,7 @@ KOVEL_ENCODER(cop2_loadstore) {
     if (off_tok.size() > REG_TOKEN_MAX || !n.fits_int32())
         ERROR(a, "Invalid offset `%.*s'", int(off_tok.size()), off_tok.data());
     const int32_t offset = int32_t(n.value);
-    const int shift = spec[2];
+    const int shift = row.spec[2];
     const int32_t unit = int32_t(1) << shift;
     if ((uint32_t(offset) & uint32_t(unit - 1)) != 0) ERROR(a, "offset must be %d byte aligned", unit);
     // 63 units: the most negative value of the offset field is never produced.
@@ -191,7 +187,7 @@ KOVEL_ENCODER(cop2_loadstore) {
               unsigned(limit), unsigned(limit));
 
     uint32_t base = scalar_register(a, base_tok);
-    return COP2_LS(spec, vt, uint32_t(el), offset, base);
+    return COP2_LS(row.spec, vt, uint32_t(el), offset, base);
 }
 
 }  // namespace kovel

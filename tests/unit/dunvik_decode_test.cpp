@@ -228,9 +228,9 @@ TEST(DunvikDecode, NameTables) {
 TEST(DunvikDecode, EveryRowIsFoundByItsSelector) {
     for (const dunvik::decode_row& r : dunvik::decode_rows()) {
         if (r.kind == dunvik::form::unknown) continue;
-        uint32_t w = r.select_value | (r.read_mask & ~r.select_mask);
+        uint32_t w = r.match | (r.read_mask() & ~r.mask);
         EXPECT_EQ(&dunvik::find_row(w), &r) << r.mnemonic;
-        EXPECT_EQ(r.read_mask & r.select_mask, r.select_mask) << r.mnemonic;
+        EXPECT_EQ(r.read_mask() & r.mask, r.mask) << r.mnemonic;
     }
 }
 
@@ -243,18 +243,18 @@ TEST(DunvikDecode, ReadBitsDecideTheText) {
     for (const dunvik::decode_row& r : dunvik::decode_rows()) {
         int found = 0;
         for (int attempt = 0; attempt < 2000 && found < 40; ++attempt) {
-            uint32_t w = r.select_value | (uint32_t(rng()) & ~r.select_mask);
+            uint32_t w = r.match | (uint32_t(rng()) & ~r.mask);
             if (&dunvik::find_row(w) != &r) continue;  // another row of the group
             ++found;
             const std::string text = decode(w);
             for (unsigned bit = 0; bit < 32; ++bit) {
                 const uint32_t flipped = w ^ (1u << bit);
-                if (!(r.read_mask & (1u << bit))) {
+                if (!(r.read_mask() & (1u << bit))) {
                     if (flipped == 0) continue;  // sll turning into the all-zero nop
                     EXPECT_EQ(&dunvik::find_row(flipped), &r) << r.mnemonic << " bit " << bit;
                     EXPECT_EQ(decode(flipped), text) << r.mnemonic << " bit " << bit;
                     ++checked_outside;
-                } else if (!(r.kind == dunvik::form::v_lane && F_EL.bits() & (1u << bit))) {
+                } else if (!(r.kind == dunvik::form::cop2v_vl_8_s2_8 && F_EL.bits() & (1u << bit))) {
                     EXPECT_NE(decode(flipped), text) << r.mnemonic << " bit " << bit << std::hex << " " << w;
                 }
             }
@@ -275,7 +275,7 @@ TEST(DunvikDecode, SignedHexAndLongNames) {
     }
     // The line buffer cuts, never overruns.
     dunvik::line_buffer line;
-    for (int i = 0; i < 40; ++i) line.print("%s", "abcdefgh");
+    for (int i = 0; i < 40; ++i) line.put("abcdefgh");
     EXPECT_EQ(line.len, dunvik::LINE_TEXT_MAX);
     EXPECT_EQ(std::string(line.text).size(), dunvik::LINE_TEXT_MAX);
 }
