@@ -2,6 +2,7 @@
 // row the assembler knows gets the encoder of its form and the four numbers
 // its word builder takes.
 #include <array>
+#include <iterator>
 
 #include "kovel.h"
 #include "kovel_keywords.h"
@@ -13,33 +14,47 @@ namespace {
 
 using rsp::form;
 
-constexpr encoder encoder_of(form f) {
-    switch (f) {
-        case form::special_empty: return kovel_special_empty;
-        case form::special_rd_rt_s: return kovel_special_rd_rt_s;
-        case form::special_rd_rt_rs: return kovel_special_rd_rt_rs;
-        case form::special_rs: return kovel_special_rs;
-        case form::special_rs_rd: return kovel_special_rs_rd;
-        case form::special_rd_rs_rt: return kovel_special_rd_rs_rt;
-        case form::rs_branch: return kovel_rs_branch;
-        case form::main_jump: return kovel_main_jump;
-        case form::main_rs_rt_branch: return kovel_main_rs_rt_branch;
-        case form::main_rt_rs_imm: return kovel_main_rt_rs_imm;
-        case form::main_rt_rs_uimm: return kovel_main_rt_rs_uimm;
-        case form::main_rt_uimm: return kovel_main_rt_uimm;
-        case form::main_rt_imm_rs: return kovel_main_rt_imm_rs;
-        case form::cop0_rt_c0rd: return kovel_cop0_rt_c0rd;
-        case form::cop2_rt_vrd_dest: return kovel_cop2_rt_vrd_dest;
-        case form::cop2_rt_flag: return kovel_cop2_rt_flag;
-        case form::cop2v_vl_s1_s2_el: return kovel_cop2v_vl_s1_s2_el;
-        case form::cop2v_vl_accum: return kovel_cop2v_vl_accum;
-        case form::cop2v_vl_8_s2_8: return kovel_cop2v_vl_8_s2_8;
-        case form::cop2_loadstore: return kovel_cop2_loadstore;
-        case form::unknown:
-        case form::count: break;
-    }
-    return nullptr;
+// The encoder of each operand form.
+struct form_encoder {
+    form kind;
+    encoder assemble;
+};
+constexpr form_encoder ENCODERS[] = {
+    {form::special_empty, kovel_special_empty},
+    {form::special_rd_rt_s, kovel_special_rd_rt_s},
+    {form::special_rd_rt_rs, kovel_special_rd_rt_rs},
+    {form::special_rs, kovel_special_rs},
+    {form::special_rs_rd, kovel_special_rs_rd},
+    {form::special_rd_rs_rt, kovel_special_rd_rs_rt},
+    {form::rs_branch, kovel_rs_branch},
+    {form::main_jump, kovel_main_jump},
+    {form::main_rs_rt_branch, kovel_main_rs_rt_branch},
+    {form::main_rt_rs_imm, kovel_main_rt_rs_imm},
+    {form::main_rt_rs_uimm, kovel_main_rt_rs_uimm},
+    {form::main_rt_uimm, kovel_main_rt_uimm},
+    {form::main_rt_imm_rs, kovel_main_rt_imm_rs},
+    {form::cop0_rt_c0rd, kovel_cop0_rt_c0rd},
+    {form::cop2_rt_vrd_dest, kovel_cop2_rt_vrd_dest},
+    {form::cop2_rt_flag, kovel_cop2_rt_flag},
+    {form::cop2v_vl_s1_s2_el, kovel_cop2v_vl_s1_s2_el},
+    {form::cop2v_vl_accum, kovel_cop2v_vl_accum},
+    {form::cop2v_vl_8_s2_8, kovel_cop2v_vl_8_s2_8},
+    {form::cop2_loadstore, kovel_cop2_loadstore},
+};
+
+// The index of a form's entry in ENCODERS, or -1.
+constexpr int encoder_index(form f) {
+    for (size_t i = 0; i < std::size(ENCODERS); ++i)
+        if (ENCODERS[i].kind == f) return int(i);
+    return -1;
 }
+
+constexpr bool every_row_has_an_encoder() {
+    for (const rsp::op_row& r : rsp::op_rows())
+        if (r.assembles() && encoder_index(r.kind) < 0) return false;
+    return true;
+}
+static_assert(every_row_has_an_encoder(), "a form that the assembler's rows use has no encoder");
 
 // spec[0] is the primary opcode; spec[1] the value of the group's selector
 // field (function, REGIMM kind, COP move, vector marker, load/store
@@ -47,7 +62,7 @@ constexpr encoder encoder_of(form f) {
 constexpr opdesc describe(const rsp::op_row& r) {
     using namespace rsp;
     const uint32_t w = r.match;
-    opdesc d{r.mnemonic, encoder_of(r.kind), {int32_t(OPCODE(w)), 0, 0, 0}, w};
+    opdesc d{r.mnemonic, ENCODERS[encoder_index(r.kind)].assemble, {int32_t(OPCODE(w)), 0, 0, 0}, w};
     switch (r.kind) {
         case form::special_empty:
         case form::special_rd_rt_s:
@@ -80,13 +95,6 @@ constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
         if (rsp::RSP_OPS[i].assembles()) t[i] = describe(rsp::RSP_OPS[i]);
     return t;
 }();
-
-constexpr bool every_row_has_an_encoder() {
-    for (const opdesc& d : OPDESCS)
-        if (d.name && !d.assemble) return false;
-    return true;
-}
-static_assert(every_row_has_an_encoder(), "a form that the assembler's rows use has no encoder");
 
 }  // namespace
 
