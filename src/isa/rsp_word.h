@@ -263,6 +263,24 @@ constexpr int32_t VOFFSET(uint32_t w) {
 }
 constexpr bool IS_VECTOR_OP(uint32_t w) { return F_VOP.get(w) != 0; }
 
+// Where a j/jal reaches from its delay slot at `slot`: every target below
+// 0x4000000 (the word keeps address bits 25-2), and from a delay slot at
+// 0x4000000 or above any target of the same 256 MiB region (the word then
+// keeps bits 27-2, as MIPS jumps do; the RSP's program counter keeps only the
+// low 12 bits of them).
+inline constexpr uint32_t JUMP_LOW_LIMIT = F_TARGET.mask() + 1;  // 0x4000000
+inline constexpr uint32_t JUMP_REGION_BITS = 0xF0000000u;
+constexpr bool jump_reaches(uint32_t slot, uint32_t target) {
+    return target < JUMP_LOW_LIMIT ||
+           (slot >= JUMP_LOW_LIMIT && (slot & JUMP_REGION_BITS) == (target & JUMP_REGION_BITS));
+}
+// The target field of a jump to `target` that jump_reaches.
+constexpr uint32_t jump_field(uint32_t target) { return (target & ~JUMP_REGION_BITS) >> 2; }
+
+// The largest vector load/store offset, in units, that the assembler writes
+// either way (the field's -64 is never produced).
+inline constexpr int32_t LS_OFFSET_UNITS_MAX = int32_t(F_OFFSET.mask() >> 1);
+
 // Branch target of a branch word at address pc; jump target of a j/jal word.
 constexpr uint32_t BRANCH_TARGET(uint32_t pc, uint32_t w) { return pc + 4u + (uint32_t(SIMM16(w)) << 2); }
 constexpr uint32_t JUMP_TARGET(uint32_t w) { return UIMM26(w) << 2; }

@@ -167,19 +167,26 @@ int32_t compute_immediate(assembler& a, std::string_view token, int sign) {
     return value;
 }
 
-int32_t compute_tgt(assembler& a, std::string_view token) {
+bool compute_tgt(assembler& a, std::string_view token, uint32_t& target) {
 #ifdef DBG
     TRACE(a, "(%x)compute_tgt( %.*s ) = ", unsigned(a.pc_curr), int(token.size()), token.data());
 #endif
     int32_t value = 0;
-    if (!symbol_or_number(a, token, value)) return TARGET_INVALID;
-    // A jump reaches address bits 25-0 only: bits 31-26 must be clear.
-    if ((uint32_t(value) & ~rsp::F_TARGET.mask()) != 0)
+    if (!symbol_or_number(a, token, value)) return false;
+    // Below 0x4000000 from anywhere; from code at 0x4000000 and above, also
+    // within its own 256 MiB region.
+    if (!rsp::jump_reaches(a.pc_curr + 4u, uint32_t(value)))
         ERROR(a, "Target `%.*s' out of range\n", int(token.size()), token.data());
 #ifdef DBG
     TRACE(a, "0x%08x\n", unsigned(value));
 #endif
-    return value;
+    target = uint32_t(value);
+    return true;
+}
+
+int32_t compute_tgt(assembler& a, std::string_view token) {
+    uint32_t target = 0;
+    return compute_tgt(a, token, target) ? int32_t(target) : TARGET_INVALID;
 }
 
 int32_t compute_branch(assembler& a, std::string_view token) {

@@ -72,6 +72,10 @@ int32_t get_vec(std::string_view token);
 int32_t compute_immediate(assembler& a, std::string_view token, int sign);
 // The byte address of a jump target, or TARGET_INVALID.
 int32_t compute_tgt(assembler& a, std::string_view token);
+// The same, false when the token is neither symbol nor number; a target in
+// the upper half of the address space (which includes TARGET_INVALID's bits)
+// is told apart from a failure.
+bool compute_tgt(assembler& a, std::string_view token, uint32_t& target);
 // The branch offset in words from the instruction after the branch, or
 // BRANCH_INVALID.
 int32_t compute_branch(assembler& a, std::string_view token);

@@ -57,12 +57,12 @@ uint32_t branch_offset(assembler& a, std::string_view token) {
 }
 
 // The jump target as an address; it must be a word address, since the word
-// keeps only its bits 25-2.
+// keeps none of its two low bits.
 uint32_t jump_target(assembler& a, std::string_view token) {
-    int32_t v = token.size() > VALUE_TOKEN_MAX ? TARGET_INVALID : compute_tgt(a, token);
-    if (v == TARGET_INVALID) refuse(a, "target", token);
-    if ((uint32_t(v) & 3u) != 0) ERROR(a, "Unaligned jump target `%.*s'", int(token.size()), token.data());
-    return uint32_t(v);
+    uint32_t target = 0;
+    if (token.size() > VALUE_TOKEN_MAX || !compute_tgt(a, token, target)) refuse(a, "target", token);
+    if ((target & 3u) != 0) ERROR(a, "Unaligned jump target `%.*s'", int(token.size()), token.data());
+    return target;
 }
 
 }  // namespace
@@ -143,11 +143,12 @@ KOVEL_ENCODER(rs_branch) {
     return row.match | MKRS(rs) | MKIMM(offset);
 }
 
-// j/jal target.
+// j/jal target: the field holds the target's bits 25-2, or bits 27-2 for a
+// jump within the region of code at 0x4000000 and above.
 KOVEL_ENCODER(main_jump) {
     std::array<std::string_view, 1> tok;
     if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing target");
-    return TGT_OP(row.spec, jump_target(a, tok[0]));
+    return row.match | jump_field(jump_target(a, tok[0]));
 }
 
 // beq/bne rs, rt, label.

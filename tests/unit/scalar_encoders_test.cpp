@@ -181,3 +181,44 @@ TEST(ScalarEncoders, LabelsAboveAndBelow) {
 }
 
 }  // namespace
+
+// Jumps from code at the RSP's own addresses reach their own 256 MiB region:
+// the field holds target bits 27-2, the word GNU as and ld write.
+TEST(ScalarEncoders, JumpsWithinTheRegionOfHighCode) {
+    struct jump_case {
+        uint32_t pc;
+        std::string source;
+        uint32_t word;  // of the last line; 0 with a message
+        std::string message;
+    };
+    const std::string calls = "start: nop\nhelper: nop\n";
+    const jump_case cases[] = {
+        {0x04001000, calls + "jal helper", 0x0D000401, ""},
+        {0xA4001000, calls + "jal helper", 0x0D000401, ""},
+        {0x04001000, calls + "j start", 0x09000400, ""},
+        {0x80000000, "start: j start", 0x08000000, ""},  // the target's bits equal the failure value
+        {0x04001000, calls + "j 0x1000", 0x08000400, ""},  // low targets as before
+        {0x04001000, calls + "j 0x0FFFFFFC", 0x0BFFFFFF, ""},
+        {0xA4001000, calls + "j -0x50000000", 0, "Target `-0x50000000' out of range\n"},  // 0xB0000000
+        {0x04001000, calls + "j 0x10000000", 0, "Target `0x10000000' out of range\n"},
+        {0x80, "j 0x4000000", 0, "Target `0x4000000' out of range\n"},  // from low code, as before
+        {0x80, "j -4", 0, "Target `-4' out of range\n"},
+        {0x03FFFFF8, "j 0x4000000", 0, "Target `0x4000000' out of range\n"},  // slot below the limit
+        {0x03FFFFF8, "nop\nj 0x4000000", 0x09000000, ""},                     // slot at the limit
+        {0x04001000, calls + "j 0x04001002", 0, "Unaligned jump target `0x04001002'"},
+    };
+    for (const jump_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<uint8_t> image;
+        std::string messages;
+        int64_t n = kovel::kovel_file(c.pc, c.source, "t.s", image, nullptr, nullptr, messages);
+        if (c.message.empty()) {
+            ASSERT_GE(n, 4) << messages;
+            EXPECT_EQ(messages, "");
+            EXPECT_EQ(rsp::U32(&image[size_t(n) - 4]), c.word) << std::hex << rsp::U32(&image[size_t(n) - 4]);
+        } else {
+            EXPECT_EQ(n, kovel::KOVEL_SOURCE_ERROR);
+            EXPECT_NE(messages.find("Error assembling:\n" + c.message + "\n"), std::string::npos) << messages;
+        }
+    }
+}
