@@ -27,7 +27,8 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-b SIZE      How many bytes to disassemble (default: entire input)",
                            "-s START     What address to start reading from (default: 0)",
                            "-h           This help", "-O           Enable files that are larger than 4096 bytes",
-                           "-v           Version information"},
+                           "-v           Version information",
+                           "-r           Write a listing that reassembles to the same bytes"},
                           status);
 }
 
@@ -66,6 +67,7 @@ int run(int argc, char** argv, const cli_io& io) {
     if (argc < 1 || std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
     bool oflag = false;
+    dunvik::listing_mode mode = dunvik::listing_mode::standard;
     uint32_t pc = 0x80;
     int64_t user_sz = 0;
     int64_t start = 0;
@@ -75,11 +77,14 @@ int run(int argc, char** argv, const cli_io& io) {
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "hOvo:p:b:s:", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "hOvo:p:b:s:r", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'O':
                 oflag = true;
+                break;
+            case 'r':
+                mode = dunvik::listing_mode::reassemble;
                 break;
             case 'p':
             case 'b':
@@ -192,7 +197,7 @@ int run(int argc, char** argv, const cli_io& io) {
 
     dunvik::listing_sink sink;
     if (stream && isatty(fileno(stream))) sink.tty = stream;
-    dunvik::dunvik_buff(data.data(), pc, data.size(), sink);
+    dunvik::dunvik_buff(data.data(), pc, data.size(), sink, mode);
 
     const std::string shown = to_stdout ? "-" : outname;
     if (to_stdout) {

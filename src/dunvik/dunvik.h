@@ -68,6 +68,9 @@ struct line_buffer {
     line_buffer& put_signed_hex16(int32_t v);
     // An address as "0x%08X".
     line_buffer& put_hex32(uint32_t v);
+    // A 32-bit value as the assembler reads it back: "0x%08X" below 2^31,
+    // else "-0x%08X" of its two's complement (numbers must fit 32 signed bits).
+    line_buffer& put_int32(uint32_t v);
     // A whole word as printf's "%#08x": "0x" and at least six digits.
     line_buffer& put_word(uint32_t w);
     // A branch or jump target: its label's name, or its address as "0x%08X"
@@ -99,6 +102,9 @@ public:
 
     const symbol* at(uint32_t addr) const { return list_.find_after_head(addr); }
     size_t count() const { return list_.size() - 1; }
+    // The label at `addr` when the listing writes its label line: at a word
+    // of the image, or where its trailing bytes begin.
+    const symbol* listed_at(uint32_t addr) const;
 
 private:
     void add(uint32_t addr, sym_type type, const char* format);
@@ -107,6 +113,7 @@ private:
     uint32_t pc_;
     uint32_t span_;  // bytes of whole words
     bool wrap_;
+    bool tail_;  // bytes follow the last whole word
 };
 
 // Writes the text of a target (line_buffer::put_target).
@@ -125,6 +132,18 @@ enum class syntax : uint8_t { listing, source };
 int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels,
                syntax spelling = syntax::listing);
 
+// The line of the word `op` at `pc` in the assembler's syntax, written into
+// `line`, when assembling it at `pc` gives back exactly `op`: a row the
+// assembler knows, no bit set outside what the row reads, operands in the
+// ranges the assembler accepts, and a branch or jump target that some
+// operand text reaches (a label with a line in the listing, else a number).
+// False, with `line` undefined, otherwise. `labels` may be null.
+bool dunvik_source(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels);
+
+// In the assembler's syntax: the operand that reaches the target of the
+// branch or jump `op` at `pc` (a listed label, else a number).
+void put_source_target(line_buffer& line, const label_set* labels, uint32_t pc, uint32_t op);
+
 // The printers of the coprocessor and vector load/store rows.
 void disasm_cop(line_buffer& line, const decode_row& row, uint32_t op);
 
@@ -135,9 +154,14 @@ struct listing_sink {
     FILE* tty = nullptr;
 };
 
+// What a listing is for: reading, or feeding back to the assembler (every
+// line then assembles, at the listed addresses, to exactly the listed bytes).
+enum class listing_mode : uint8_t { standard, reassemble };
+
 // The listing of the `size` bytes at `buff`, whose first word lies at `pc`:
 // label lines and function directives in front of the labelled words, one
 // line per whole word, and one ".byte" line per trailing byte.
-void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out);
+void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out,
+                 listing_mode mode = listing_mode::standard);
 
 }  // namespace dunvik

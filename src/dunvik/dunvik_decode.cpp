@@ -5,7 +5,6 @@
 
 #include "dunvik.h"
 #include "rsp_regs.h"
-#include "text_append.h"
 
 namespace dunvik {
 
@@ -162,6 +161,11 @@ line_buffer& line_buffer::put_signed_hex16(int32_t v) {
 
 line_buffer& line_buffer::put_hex32(uint32_t v) { return put("0x").put_hex(v, 8, UPPER_HEX); }
 
+line_buffer& line_buffer::put_int32(uint32_t v) {
+    if (v < 0x80000000u) return put_hex32(v);
+    return put('-').put_hex32(uint32_t(-int64_t(int32_t(v))));
+}
+
 line_buffer& line_buffer::put_word(uint32_t w) {
     // printf's "%#08x": the prefix counts toward the width, and 0 has none.
     if (w == 0) return put("00000000");
@@ -209,15 +213,25 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             line.put_mnemonic(r.mnemonic).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
             break;
         case form::rs_branch:
-            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep().put_target(labels, BRANCH_TARGET(pc, op));
+            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep();
+            if (spelling == syntax::source)
+                put_source_target(line, labels, pc, op);
+            else
+                line.put_target(labels, BRANCH_TARGET(pc, op));
             break;
         case form::main_jump:
-            line.put_mnemonic(r.mnemonic)
-                .put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
+            line.put_mnemonic(r.mnemonic);
+            if (spelling == syntax::source)
+                put_source_target(line, labels, pc, op);
+            else
+                line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
             break;
         case form::main_rs_rt_branch:
-            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep().put_reg(rt).put_sep().put_target(
-                labels, BRANCH_TARGET(pc, op));
+            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep().put_reg(rt).put_sep();
+            if (spelling == syntax::source)
+                put_source_target(line, labels, pc, op);
+            else
+                line.put_target(labels, BRANCH_TARGET(pc, op));
             break;
         case form::main_rt_rs_imm:
             line.put_mnemonic(r.mnemonic).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
@@ -243,86 +257,6 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             break;
     }
     return 0;
-}
-
-// ---- the buffer loop ---------------------------------------------------------------
-
-namespace {
-
-// One run over an image: the labels, the open function span and the sink.
-struct listing {
-    const label_set& labels;
-    listing_sink& out;
-    const std::string* func_curr = nullptr;
-
-    void put(const std::string& s) { out.text.append(s); }
-    void put(const char* s) { out.text.append(s); }
-
-    // The label lines and function directives in front of the word at `addr`.
-    void label_do(uint32_t addr) {
-        const symbol* s = labels.at(addr);
-        if (!s) return;
-        if (s->type == sym_type::func) {
-            if (func_curr) {
-                put("\t.end ");
-                put(*func_curr);
-                put("\n\n");
-            }
-            func_curr = &s->name;
-            put("\t.globl ");
-            put(s->name);
-            put("\n\t.ent ");
-            put(s->name);
-            put("\n\n");
-        }
-        put(s->name);
-        put(":\n");
-    }
-
-    // Closes the span still open at the end.
-    void label_end() {
-        if (!func_curr) return;
-        put("\n\t.end ");
-        put(*func_curr);
-        put("\n");
-        func_curr = nullptr;
-    }
-
-    void flush_line() {
-        if (!out.tty) return;
-        std::fwrite(out.text.data(), 1, out.text.size(), out.tty);
-        std::fflush(out.tty);
-        out.text.clear();
-    }
-};
-
-}  // namespace
-
-void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out) {
-    label_set labels(pc, size);
-    labels.rsp_get_labels(buff);
-    listing run{labels, out};
-    if (!out.tty) out.text.reserve(out.text.size() + size * 8 + labels.count() * 48);
-
-    line_buffer line;
-    const size_t whole = size - size % 4;
-    for (size_t off = 0; off < whole; off += 4) {
-        const uint32_t addr = pc + uint32_t(off);
-        run.label_do(addr);
-        dunvik_one(line, addr, U32(buff + off), &labels);
-        out.text.push_back('\t');
-        out.text.append(line.text, line.len);
-        out.text.push_back('\n');
-        run.flush_line();
-    }
-    if (whole < size) {
-        // The bytes after the last whole word, one at a time.
-        run.label_do(pc + uint32_t(whole));
-        for (size_t off = whole; off < size; ++off) appendf(out.text, "\t.byte 0x%02X\n", unsigned(buff[off]));
-        run.flush_line();
-    }
-    run.label_end();
-    run.flush_line();
 }
 
 }  // namespace dunvik

@@ -9,7 +9,17 @@ namespace dunvik {
 using namespace rsp;
 
 label_set::label_set(uint32_t pc, size_t size)
-    : list_("", 0, symbol_list::by_address), pc_(pc), span_(uint32_t(size - size % 4)), wrap_(size <= SLICE_LIMIT) {}
+    : list_("", 0, symbol_list::by_address),
+      pc_(pc),
+      span_(uint32_t(size - size % 4)),
+      wrap_(size <= SLICE_LIMIT),
+      tail_(size % 4 != 0) {}
+
+const symbol* label_set::listed_at(uint32_t addr) const {
+    const uint32_t off = addr - pc_;
+    if ((off < span_ && off % 4 == 0) || (tail_ && off == span_)) return at(addr);
+    return nullptr;
+}
 
 void label_set::add(uint32_t addr, sym_type type, const char* format) {
     if (list_.find_after_head(addr)) return;

@@ -25,6 +25,7 @@ std::string usage_text(const std::string& prog) {
            "-h           This help\n"
            "-O           Enable files that are larger than 4096 bytes\n"
            "-v           Version information\n"
+           "-r           Write a listing that reassembles to the same bytes\n"
            "\n"
            "Report bugs to <bugs@kovel.invalid>\n"
            "Press enter to continue...\n";
