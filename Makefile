@@ -3,7 +3,7 @@
 #   make test   builds everything and runs every test, then again under the sanitizers
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test deps deps-tests build build-asan clean
+.PHONY: all demo test deps deps-tests build build-asan clean roundtrip-all
 
 all: build
 
@@ -32,6 +32,11 @@ test: deps-tests
 	$(MAKE) build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# Every one of the 2^32 words, at the start addresses 0x80 and 0x04001000:
+# its line in a listing that reassembles gives the word back.
+roundtrip-all: build
+	./build/reassemble_check --all
 
 clean:
 	rm -rf build build-asan
