@@ -10,18 +10,19 @@
 // name or number here, by number in GNU), and symbols at fixed addresses (a
 // symbol file here, .set in GNU).
 //
-// Set GNU_AS_DIFF_SEED to repeat a run; the seed is printed on failure.
+// The seed is fixed; KOVEL_TEST_SEED=N runs another one, and a failure
+// names the seed it ran with.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "run_program.h"
+#include "test_seed.h"
 
 namespace {
 
@@ -267,9 +268,8 @@ TEST(GnuAsDiff, RandomScalarInstructionsEncodeAlike) {
     for (const std::string& tool : {gnu_as, gnu_ld, gnu_objcopy})
         ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is missing (Debian package binutils-mips-linux-gnu)";
 
-    uint32_t seed = std::random_device{}();
-    if (const char* s = std::getenv("GNU_AS_DIFF_SEED")) seed = uint32_t(std::strtoul(s, nullptr, 0));
-    SCOPED_TRACE("GNU_AS_DIFF_SEED=" + std::to_string(seed));
+    const uint32_t seed = test_seed(1);
+    SCOPED_TRACE(seed_trace(seed));
 
     std::string kovel_src, gnu_src, symbols;
     std::vector<line_pair> lines;

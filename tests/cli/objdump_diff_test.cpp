@@ -14,6 +14,7 @@
 
 #include "rsp_word.h"
 #include "run_program.h"
+#include "test_seed.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ std::vector<insn> dunvik_listing(const std::string& text) {
 TEST(ObjdumpDiff, RandomScalarWords) {
     ASSERT_EQ(access(OBJDUMP.c_str(), X_OK), 0) << OBJDUMP << " is needed (binutils-mips-linux-gnu)";
     const std::vector<kind> kinds = scalar_kinds();
-    for (unsigned seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(seed);
+    for (const uint32_t seed : test_seeds({1, 2, 3})) {
+        SCOPED_TRACE(seed_trace(seed));
         std::mt19937 rng(seed);
         // More than 4096 bytes (with -O), so that every jump target stands as
         // objdump shows it.

@@ -23,6 +23,7 @@
 
 #include "rsp_word.h"
 #include "run_program.h"
+#include "test_seed.h"
 
 namespace {
 
@@ -296,9 +297,10 @@ TEST(RoundTrip, RandomSourcesGiveTheSameImage) {
         {6, 2500, 1, {}, {"-O"}},  // over 4096 bytes
     };
     for (const run& r : runs) {
-        SCOPED_TRACE("seed " + std::to_string(r.seed));
+        const uint32_t seed = test_seed(r.seed);
+        SCOPED_TRACE(seed_trace(seed));
         temp_dir d;
-        const std::string source = source_maker(r.seed).make(r.lines, r.trailing, r.jumps);
+        const std::string source = source_maker(seed).make(r.lines, r.trailing, r.jumps);
         trip t = round_trip(d, source, r.kovel_opts, r.dunvik_opts);
         ASSERT_EQ(t.err, "") << "source:\n" << source << "\nlisting:\n" << t.listing;
         EXPECT_GE(t.image.size(), r.lines * 4);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dunvik.h"
+#include "test_seed.h"
 
 namespace {
 
@@ -238,7 +239,9 @@ TEST(DunvikDecode, EveryRowIsFoundByItsSelector) {
 // lane patterns of single-lane operations excepted, which give several
 // selectors one lane).
 TEST(DunvikDecode, ReadBitsDecideTheText) {
-    std::mt19937 rng(1234);
+    const uint32_t seed = test_seed(1234);
+    SCOPED_TRACE(seed_trace(seed));
+    std::mt19937 rng(seed);
     int checked_outside = 0;
     for (const dunvik::decode_row& r : dunvik::decode_rows()) {
         int found = 0;
