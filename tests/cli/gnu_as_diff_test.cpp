@@ -13,7 +13,6 @@
 // The seed is fixed; KOVEL_TEST_SEED=N runs another one, and a failure
 // names the seed it ran with.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -27,9 +26,6 @@
 namespace {
 
 const std::string kovel = KOVEL_BIN;
-const std::string gnu_as = "/usr/bin/mips-linux-gnu-as";
-const std::string gnu_ld = "/usr/bin/mips-linux-gnu-ld";
-const std::string gnu_objcopy = "/usr/bin/mips-linux-gnu-objcopy";
 
 constexpr int INSTRUCTIONS = 4000;
 constexpr int LABELS = 200;
@@ -265,8 +261,11 @@ uint32_t word_at(const std::string& bytes, size_t i) {
 }
 
 TEST(GnuAsDiff, RandomScalarInstructionsEncodeAlike) {
-    for (const std::string& tool : {gnu_as, gnu_ld, gnu_objcopy})
-        ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool << " is missing (Debian package binutils-mips-linux-gnu)";
+    std::string missing;
+    const std::vector<std::string> tools =
+        find_tools({"mips-linux-gnu-as", "mips-linux-gnu-ld", "mips-linux-gnu-objcopy"}, missing);
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (Debian package binutils-mips-linux-gnu)";
+    const std::string &gnu_as = tools[0], &gnu_ld = tools[1], &gnu_objcopy = tools[2];
 
     const uint32_t seed = test_seed(1);
     SCOPED_TRACE(seed_trace(seed));

@@ -7,7 +7,6 @@
 // The words use only the fields each instruction reads; the fields dunvik
 // ignores stay 0, since objdump shows or rejects them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <sstream>
@@ -19,8 +18,6 @@
 namespace {
 
 using namespace rsp;
-
-const std::string OBJDUMP = "/usr/bin/mips-linux-gnu-objdump";
 
 enum class uses { rd_rt_sa, rd_rt_rs, rs, rs_rd, none, rd_rs_rt, rs_imm, target, rs_rt_imm, rt_rs_imm, rt_imm };
 
@@ -163,7 +160,9 @@ std::vector<insn> dunvik_listing(const std::string& text) {
 }
 
 TEST(ObjdumpDiff, RandomScalarWords) {
-    ASSERT_EQ(access(OBJDUMP.c_str(), X_OK), 0) << OBJDUMP << " is needed (binutils-mips-linux-gnu)";
+    std::string missing;
+    const std::string objdump = find_tools({"mips-linux-gnu-objdump"}, missing)[0];
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (Debian package binutils-mips-linux-gnu)";
     const std::vector<kind> kinds = scalar_kinds();
     for (const uint32_t seed : test_seeds({1, 2, 3})) {
         SCOPED_TRACE(seed_trace(seed));
@@ -183,7 +182,7 @@ TEST(ObjdumpDiff, RandomScalarWords) {
         program_result ours = run_program(DUNVIK_BIN, {"-O", "random.bin"}, "", d.path());
         ASSERT_EQ(ours.status, 0) << ours.err;
         program_result theirs = run_program(
-            OBJDUMP, {"-D", "-b", "binary", "-m", "mips:3000", "-EB", "-M", "no-aliases", "--adjust-vma=0x80",
+            objdump, {"-D", "-b", "binary", "-m", "mips:3000", "-EB", "-M", "no-aliases", "--adjust-vma=0x80",
                       "random.bin"},
             "", d.path());
         ASSERT_EQ(theirs.status, 0) << theirs.err;

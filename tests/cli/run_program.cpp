@@ -143,3 +143,26 @@ std::string unread_after(const std::string& path, const std::vector<std::string>
     sh.insert(sh.end(), args.begin(), args.end());
     return run_program("/bin/sh", sh, "", d.path()).out;
 }
+
+std::vector<std::string> find_tools(const std::vector<std::string>& names, std::string& missing) {
+    const char* env = std::getenv("PATH");
+    const std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> found;
+    missing.clear();
+    for (const std::string& name : names) {
+        std::string at;
+        for (size_t begin = 0; begin <= path.size() && at.empty();) {
+            size_t end = path.find(':', begin);
+            if (end == std::string::npos) end = path.size();
+            const std::string dir = end > begin ? path.substr(begin, end - begin) : ".";
+            const std::string candidate = dir + "/" + name;
+            struct stat st;
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+                at = candidate;
+            begin = end + 1;
+        }
+        if (at.empty()) missing += (missing.empty() ? "" : ", ") + name;
+        found.push_back(at);
+    }
+    return found;
+}

@@ -37,3 +37,8 @@ std::string hex_bytes(const std::string& bytes);
 // of it the run left unread: "YZ" after the programs' pause (one character
 // read), all of it without one.
 std::string unread_after(const std::string& path, const std::vector<std::string>& args, const temp_dir& d);
+
+// Looks each of `names` up in PATH and gives their paths, in order; `missing`
+// gets the names that are not there, separated by ", " (empty when every one
+// was found). A test that needs them skips when one is missing.
+std::vector<std::string> find_tools(const std::vector<std::string>& names, std::string& missing);
