@@ -10,8 +10,6 @@ command -v gperf >/dev/null || need+=(gperf)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 if [ "${1:-}" = "--tests" ]; then
   command -v mips-linux-gnu-as >/dev/null || need+=(binutils-mips-linux-gnu)
-  command -v strace >/dev/null || need+=(strace)
-  command -v script >/dev/null || need+=(bsdutils)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

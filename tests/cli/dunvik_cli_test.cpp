@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "run_program.h"
@@ -331,45 +330,68 @@ TEST(DunvikCli, InputFromAPipe) {
     }
 }
 
-// To a terminal (standard output or one named with -o) every line is written
-// (and flushed) as it is decoded; to a pipe or a file the listing goes out in
-// one piece.
-TEST(DunvikCli, FlushesPerLineOnlyOnATerminal) {
-    // The test set-up installs both.
-    ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "needs strace";
-    ASSERT_EQ(access("/usr/bin/script", X_OK), 0) << "needs script";
-    temp_dir d;
+std::string repeated_word(uint32_t w, int count) {
     std::string image;
-    for (int i = 0; i < 50; ++i) image += words({0x24010001});
-    d.write("in.bin", image);
-    // The writes of the listing: to any stream but standard error.
-    auto listing_writes = [&](const std::string& command) {
-        // (The leak checker of a sanitizer build cannot run under strace.)
-        program_result p =
-            run_program("/bin/sh", {"-c", "export ASAN_OPTIONS=detect_leaks=0; " + command, dunvik}, "", d.path());
-        EXPECT_EQ(p.status, 0) << p.err;
-        std::ifstream trace(d.file("trace.txt"));
-        int n = 0;
-        std::string line;
-        while (std::getline(trace, line))
-            if (line.rfind("write(", 0) == 0 && line.rfind("write(2,", 0) != 0) ++n;
-        return n;
-    };
-    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" in.bin >out.s"), 1);
-    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" in.bin | cat >/dev/null"), 1);
-    EXPECT_EQ(listing_writes("strace -o trace.txt -e trace=write \"$0\" -o out2.s in.bin"), 1);
-    // At least one per word, and the closing .end.
-    EXPECT_GE(listing_writes("script -qec \"strace -o trace.txt -e trace=write $0 in.bin\" /dev/null >tty.txt"),
-              50 + 1);
-    std::string tty = d.read("tty.txt");
-    EXPECT_NE(tty.find("\taddiu  at, r0, 0x0001"), std::string::npos);
-    // The terminal named with -o.
-    EXPECT_GE(listing_writes("script -qec \"strace -o trace.txt -e trace=write $0 -o \\$(tty) in.bin\" /dev/null "
-                             ">tty2.txt"),
-              50 + 1);
-    tty = d.read("tty2.txt");
-    EXPECT_NE(tty.find("\taddiu  at, r0, 0x0001"), std::string::npos);
-    EXPECT_NE(tty.find("\t.end func_0x00000080"), std::string::npos);
+    for (int i = 0; i < count; ++i) image += words({w});
+    return image;
+}
+
+// At a terminal (standard output, or one named with -o) the listing shows
+// while the program runs: far more listing than a terminal holds unread, so
+// that the program cannot end before the terminal is read, and its first
+// line is there while it runs. The terminal gets the same bytes as a pipe.
+TEST(DunvikCli, ListingShowsOnATerminalWhileTheProgramRuns) {
+    temp_dir d;
+    d.write("in.bin", repeated_word(0x24010001, 40000));
+    const program_result piped = run_program(dunvik, {"-O", "in.bin"}, "", d.path());
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const std::string first = "\t.globl func_0x00000080\n";
+    ASSERT_EQ(piped.out.substr(0, first.size()), first);
+    for (const bool by_name : {false, true}) {
+        SCOPED_TRACE(by_name ? "the terminal named with -o" : "the terminal as standard output");
+        terminal_run t;
+        t.start(dunvik, by_name ? std::vector<std::string>{"-O", "-o", t.name(), "in.bin"}
+                                : std::vector<std::string>{"-O", "in.bin"},
+                d.path(), !by_name);
+        EXPECT_EQ(t.read_line(), first);
+        EXPECT_TRUE(t.running()) << "the first line came only with the program's end";
+        const std::string rest = t.read_rest();
+        EXPECT_EQ(t.wait(), 0);
+        EXPECT_TRUE(first + rest == piped.out) << "the terminal shows " << first.size() + rest.size()
+                                               << " bytes, a pipe gets " << piped.out.size();
+        EXPECT_EQ(d.read("stderr.txt"), "");
+        if (by_name) {
+            EXPECT_EQ(d.read("stdout.txt"), "");
+        }
+    }
+}
+
+// To a terminal every line is written (and flushed) as it is decoded; to a
+// pipe or a file the listing goes out in one piece.
+TEST(DunvikCli, WritesLineByLineOnlyToATerminal) {
+    if (write_calls(getpid()) < 0) GTEST_SKIP() << "needs /proc/PID/io to count a program's write() calls";
+    temp_dir d;
+    d.write("in.bin", repeated_word(0x24010001, 50));
+    long writes = -1;
+    program_result p = run_program(dunvik, {"in.bin"}, "", d.path(), &writes);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(writes, 1) << "to a pipe";
+    p = run_program("/bin/sh", {"-c", "exec \"$0\" in.bin >out.s", dunvik}, "", d.path(), &writes);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(writes, 1) << "to a file as standard output";
+    p = run_program(dunvik, {"-o", "out2.s", "in.bin"}, "", d.path(), &writes);
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(writes, 1) << "to a file named with -o";
+    EXPECT_EQ(d.read("out.s"), d.read("out2.s"));
+    for (const bool by_name : {false, true}) {
+        SCOPED_TRACE(by_name ? "the terminal named with -o" : "the terminal as standard output");
+        terminal_run t;
+        t.start(dunvik, by_name ? std::vector<std::string>{"-o", t.name(), "in.bin"} : std::vector<std::string>{"in.bin"},
+                d.path(), !by_name);
+        EXPECT_EQ(t.wait(&writes), 0);
+        EXPECT_GE(writes, 50 + 1);  // at least one per word, and the closing .end
+        EXPECT_EQ(t.read_rest(), d.read("out.s"));
+    }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

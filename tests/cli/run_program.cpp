@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +18,33 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace {
+
+// Waits for `pid` to end, counting its write() calls into `writes` (when
+// given) before it is reaped: its exit status, or -1.
+int reap(pid_t pid, long* writes) {
+    if (writes) {
+        siginfo_t info{};
+        while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        *writes = write_calls(pid);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether `pid` has ended; it stays unreaped.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+}  // namespace
+
 program_result run_program(const std::string& path, const std::vector<std::string>& args, const std::string& input,
-                           const std::string& cwd) {
+                           const std::string& cwd, long* writes) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
     pid_t pid = fork();
@@ -79,9 +107,7 @@ program_result run_program(const std::string& path, const std::vector<std::strin
     if (in_fd >= 0) close(in_fd);
     if (out_open) close(out_pipe[0]);
     if (err_open) close(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = reap(pid, writes);
     return r;
 }
 
@@ -165,4 +191,109 @@ std::vector<std::string> find_tools(const std::vector<std::string>& names, std::
         found.push_back(at);
     }
     return found;
+}
+
+long write_calls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long value;
+    while (io >> key >> value)
+        if (key == "syscw:") return value;
+    return -1;
+}
+
+terminal_run::terminal_run() {
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    name_ = name;
+    for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    termios raw;
+    if (tcgetattr(slave_, &raw) != 0) throw std::runtime_error("tcgetattr");
+    cfmakeraw(&raw);
+    if (tcsetattr(slave_, TCSANOW, &raw) != 0) throw std::runtime_error("tcsetattr");
+}
+
+terminal_run::~terminal_run() {
+    if (pid_ > 0 && !reaped_) {
+        if (!ended_) kill(pid_, SIGKILL);
+        reap(pid_, nullptr);
+    }
+    close(master_);
+    close(slave_);
+}
+
+void terminal_run::start(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                         bool output_on_terminal) {
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = output_on_terminal ? slave_ : open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        for (int fd : {in, out, err})
+            if (fd > 2) close(fd);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+// The parent keeps its end of the terminal's program side open, so that a
+// program that opens the terminal by name finds it alive; the end of the
+// output is the program's end, after which whatever it wrote is still read.
+bool terminal_run::fill() {
+    char buf[65536];
+    for (int idle_ms = 0; idle_ms < 10000;) {
+        const ssize_t got = read(master_, buf, sizeof buf);
+        if (got > 0) {
+            pending_.append(buf, size_t(got));
+            return true;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (ended_ || has_ended(pid_)) {
+            if (ended_) return false;
+            ended_ = true;  // one more read: what it wrote last
+            continue;
+        }
+        pollfd p = {master_, POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) idle_ms += 100;
+    }
+    return false;
+}
+
+std::string terminal_run::read_line() {
+    size_t nl;
+    while ((nl = pending_.find('\n')) == std::string::npos)
+        if (!fill()) break;
+    const size_t n = nl == std::string::npos ? pending_.size() : nl + 1;
+    std::string line = pending_.substr(0, n);
+    pending_.erase(0, n);
+    return line;
+}
+
+std::string terminal_run::read_rest() {
+    while (fill()) {
+    }
+    std::string rest;
+    rest.swap(pending_);
+    return rest;
+}
+
+bool terminal_run::running() { return !ended_ && !has_ended(pid_); }
+
+int terminal_run::wait(long* writes) {
+    // What the program still writes is kept for read_rest.
+    while (fill()) {
+    }
+    if (!ended_ && !has_ended(pid_)) kill(pid_, SIGKILL);  // stalled for 10 seconds
+    ended_ = true;
+    reaped_ = true;
+    status_ = reap(pid_, writes);
+    return status_;
 }

@@ -2,6 +2,8 @@
 // captured standard output, standard error and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@ struct program_result {
     std::string err;
 };
 
+// `writes`, when given, gets the number of write() calls the program made
+// (see write_calls).
 program_result run_program(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& input = "", const std::string& cwd = "");
+                           const std::string& input = "", const std::string& cwd = "", long* writes = nullptr);
 
 // A fresh directory for one test, removed with everything in it at the end.
 class temp_dir {
@@ -42,3 +46,48 @@ std::string unread_after(const std::string& path, const std::vector<std::string>
 // gets the names that are not there, separated by ", " (empty when every one
 // was found). A test that needs them skips when one is missing.
 std::vector<std::string> find_tools(const std::vector<std::string>& names, std::string& missing);
+
+// A pseudo-terminal, and a program run with it: its standard output on the
+// terminal (or, when the program is to open the terminal by name, in the file
+// "stdout.txt" of its working directory), its standard error in "stderr.txt"
+// there, its standard input /dev/null. The terminal passes bytes as they are
+// (raw mode: no "\r" added, no echo).
+class terminal_run {
+public:
+    terminal_run();
+    ~terminal_run();
+    terminal_run(const terminal_run&) = delete;
+    terminal_run& operator=(const terminal_run&) = delete;
+
+    // The terminal's file name, as the program may open it.
+    const std::string& name() const { return name_; }
+    void start(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+               bool output_on_terminal = true);
+    // What the terminal shows from now up to and with the next newline, or
+    // up to the program's end; reads for at most 10 seconds without progress.
+    std::string read_line();
+    // Everything the terminal shows from now to the program's end.
+    std::string read_rest();
+    // Whether the program is still running (it has not ended yet).
+    bool running();
+    // Waits for the program's end: its exit status, -1 if it did not exit.
+    // `writes` gets the number of write() calls it made, or -1 when the
+    // system does not tell (no /proc/PID/io).
+    int wait(long* writes = nullptr);
+
+private:
+    // Reads into pending_ what the terminal shows; false at the end or after
+    // 10 seconds without anything.
+    bool fill();
+
+    int master_ = -1, slave_ = -1;
+    std::string name_;
+    pid_t pid_ = -1;
+    bool ended_ = false, reaped_ = false;
+    int status_ = -1;
+    std::string pending_;
+};
+
+// The number of write() calls the program `pid` made; -1 when the system does
+// not tell. For a program that has ended, call it before reaping the program.
+long write_calls(pid_t pid);
