@@ -13,13 +13,9 @@
 
 #include "rsp_word.h"
 #include "run_program.h"
+#include "test_seed.h"
 
 namespace {
-
-uint32_t test_seed(uint32_t fallback) {
-    const char* s = std::getenv("KOVEL_TEST_SEED");
-    return s ? uint32_t(std::strtoul(s, nullptr, 0)) : fallback;
-}
 
 std::string hex32(uint32_t v) {
     char b[16];
@@ -72,7 +68,7 @@ listed list_and_rebuild(const temp_dir& d, std::vector<std::string> opts, uint32
 
 TEST(ReassembleListing, RandomImagesSlicesAndStartAddresses) {
     const uint32_t seed = test_seed(9);
-    SCOPED_TRACE("KOVEL_TEST_SEED=" + std::to_string(seed));
+    SCOPED_TRACE(seed_trace(seed));
     std::mt19937 rng(seed);
     struct run {
         size_t size;
