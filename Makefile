@@ -21,12 +21,17 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVEL_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-demo: build
-	./build/kovel -o build/demo.bin examples/demo.s
+# The demo shows its commands, the image and the listing; the build before it
+# stays quiet unless it fails, when its log is shown.
+demo: deps
+	@mkdir -p build
+	@{ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j $(JOBS); } \
+		>build/demo-build.log 2>&1 || { cat build/demo-build.log; echo "build failed" >&2; exit 1; }
+	./build/kovel -o build/demo.bin examples/demo.s </dev/null
 	@echo "== image (build/demo.bin) =="
 	@od -A x -t x1 -v build/demo.bin
 	@echo "== listing =="
-	./build/dunvik build/demo.bin
+	./build/dunvik build/demo.bin </dev/null
 
 test: deps-tests
 	$(MAKE) build build-asan

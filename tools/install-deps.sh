@@ -10,6 +10,9 @@ command -v gperf >/dev/null || need+=(gperf)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 if [ "${1:-}" = "--tests" ]; then
   command -v mips-linux-gnu-as >/dev/null || need+=(binutils-mips-linux-gnu)
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v dpkg-deb >/dev/null || need+=(dpkg)
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
