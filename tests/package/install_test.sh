@@ -19,10 +19,15 @@ check_programs() {
   local bin=$1
   "$bin/kovel" -e 0x1000 -o "$tmp/dma.bin" "$src/examples/dma.s" </dev/null
   cmp "$tmp/dma.bin" "$src/tests/examples/dma.bin" || fail "$bin/kovel: dma.bin differs"
-  "$bin/dunvik" -p 0x1000 "$tmp/dma.bin" </dev/null | grep -qx $'\tmfc0   t0, SP_DMA_BUSY' ||
-    fail "$bin/dunvik: no listing"
-  "$bin/kovel-dbg" -v </dev/null 2>&1 | grep -q '^kovel: version [0-9.]*d$' || fail "$bin/kovel-dbg -v"
-  "$bin/dunvik-dbg" -v </dev/null 2>&1 | grep -q '^dunvik: version [0-9.]*d$' || fail "$bin/dunvik-dbg -v"
+  # (Outputs are taken whole before they are searched: a grep -q that stops
+  # early would end the writer with SIGPIPE, which pipefail reports.)
+  local out
+  out=$("$bin/dunvik" -p 0x1000 "$tmp/dma.bin" </dev/null)
+  grep -qx $'\tmfc0   t0, SP_DMA_BUSY' <<<"$out" || fail "$bin/dunvik: no listing"
+  out=$("$bin/kovel-dbg" -v </dev/null 2>&1)
+  grep -q '^kovel: version [0-9.]*d$' <<<"$out" || fail "$bin/kovel-dbg -v"
+  out=$("$bin/dunvik-dbg" -v </dev/null 2>&1)
+  grep -q '^dunvik: version [0-9.]*d$' <<<"$out" || fail "$bin/dunvik-dbg -v"
 }
 
 # Each page is there, compressed or not, and man finds it under its name.
@@ -35,11 +40,12 @@ check_pages() {
     # The debug variants' pages lead to the programs' own.
     for p in kovel dunvik; do
       for name in "$p" "$p-dbg"; do
-        MANPATH=$man man -w "$name" | grep -q "^$man/man1/$p\.1" || fail "man -w $name"
+        [[ $(MANPATH=$man man -w "$name") == "$man/man1/$p.1"* ]] || fail "man -w $name"
       done
     done
-    MANPATH=$man MANWIDTH=80 man kovel-dbg 2>/dev/null </dev/null | grep -q 'kovel \S* assembler for the Nintendo 64 RSP' ||
-      fail "man kovel-dbg does not show kovel(1)"
+    local page
+    page=$(MANPATH=$man MANWIDTH=80 man kovel-dbg 2>/dev/null </dev/null)
+    grep -q 'kovel \S* assembler for the Nintendo 64 RSP' <<<"$page" || fail "man kovel-dbg does not show kovel(1)"
   fi
 }
 
@@ -58,7 +64,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = kovel ] || fail "package name"
 version=$(sed -n 's/^#define VERSION_\(MAJOR\|MINOR\|MICRO\) \([0-9]*\)$/\2/p' "$src/src/cli/version.h" | paste -sd.)
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version, expected $version"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
+[[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] || fail "no dependency on libc6"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected=$( (for p in $programs; do echo "./usr/bin/$p"; done
              for p in $pages; do echo "./usr/share/man/man1/$p.gz"; done) | sort)
