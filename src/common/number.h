@@ -13,6 +13,11 @@ struct number_read {
     size_t end = 0;       // where reading stopped (0 when no digit was read)
 
     bool fits_int32() const { return digits && value >= INT32_MIN && value <= INT32_MAX; }
+    // The value as a 32-bit number, one beyond that range reading as the
+    // nearest bound (as sscanf's "%i" stores it).
+    int32_t clamped_int32() const {
+        return int32_t(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+    }
 };
 
 number_read read_number(std::string_view s, int base);
@@ -22,3 +27,11 @@ bool read_whole_number(std::string_view s, int64_t lo, int64_t hi, int64_t& out)
 
 // The C locale's white space: blank, and \t \n \v \f \r (9 to 13).
 inline bool is_c_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+
+// `s` without the white space it begins with.
+inline std::string_view skip_space(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && is_c_space(s[i])) ++i;
+    s.remove_prefix(i);
+    return s;
+}

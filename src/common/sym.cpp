@@ -64,29 +64,25 @@ const symbol* symbol_list::find_after_head(uint32_t addr) const {
     return it == by_addr_.end() ? nullptr : it->second;
 }
 
-namespace {
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-}  // namespace
-
 int sym_fread(symbol_list& list, std::string_view text) {
     size_t i = 0;
     const size_t n = text.size();
-    auto skip_space = [&] {
-        while (i < n && is_space(text[i])) ++i;
+    auto pass_space = [&] {
+        while (i < n && is_c_space(text[i])) ++i;
     };
     auto word = [&] {
         size_t b = i;
-        while (i < n && !is_space(text[i])) ++i;
+        while (i < n && !is_c_space(text[i])) ++i;
         return text.substr(b, i - b);
     };
     for (;;) {
-        skip_space();
+        pass_space();
         if (i >= n) return 0;  // nothing but white space remains
         std::string_view name = word();
-        skip_space();
+        pass_space();
         if (i >= n || text[i] != '=') return -1;  // not a record
         ++i;
-        skip_space();
+        pass_space();
         if (i >= n) return -1;
         std::string_view field = word();
         if (name.size() > SYM_NAME_MAX) return -1;

@@ -43,17 +43,11 @@ bool operand_scanner::integer(int base, int32_t& out) {
     number_read n = read_number(text_.substr(pos_), base);
     if (!n.digits) return fail();
     pos_ += n.end;
-    out = int32_t(n.value < INT32_MIN ? INT32_MIN : n.value > INT32_MAX ? INT32_MAX : n.value);
+    out = n.clamped_int32();
     return true;
 }
 
 namespace {
-
-std::string_view skip_space(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && is_c_space(s[i])) ++i;
-    return s.substr(i);
-}
 
 // "$n" with n a decimal number 0..31; otherwise the "$" is dropped and the
 // rest goes to the keyword table.
@@ -91,7 +85,7 @@ int32_t get_vec(std::string_view token) {
         return -1;
     number_read n = read_number(token, 10);
     if (!n.digits) return -1;
-    return int32_t(n.value < INT32_MIN ? INT32_MIN : n.value > INT32_MAX ? INT32_MAX : n.value);
+    return n.clamped_int32();
 }
 
 }  // namespace kovel

@@ -16,12 +16,6 @@ namespace kovel {
 
 namespace {
 
-std::string_view skip_space(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && is_c_space(s[i])) ++i;
-    return std::string_view(s.data() + i, s.size() - i);
-}
-
 // Reads the next line of the current pass and prepares it: the line end and
 // the white space before it go, comments are cut ("#" first, else "//").
 // Sets curline_s and returns the text without its leading white space; false
@@ -181,7 +175,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
             if (second) {
                 number_read n = read_number(operand, 0);
                 if (!n.digits) no_value(text);
-                int32_t v = int32_t(n.value < INT32_MIN ? INT32_MIN : n.value > INT32_MAX ? INT32_MAX : n.value);
+                int32_t v = n.clamped_int32();
                 if (v > 255 || v < -128) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int8_t(v & 0xFF)));
                 if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
             }

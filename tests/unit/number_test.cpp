@@ -44,6 +44,13 @@ TEST(Number, Int32RangeAndSaturation) {
     EXPECT_GT(big.value, int64_t(UINT32_MAX));
     EXPECT_EQ(big.end, 400u);
     EXPECT_LT(read_number("-" + std::string(400, '9'), 0).value, int64_t(INT32_MIN));
+    // Clamped to 32 bits, a number beyond the range reads as the nearest bound.
+    EXPECT_EQ(read_number("-2147483648", 0).clamped_int32(), INT32_MIN);
+    EXPECT_EQ(read_number("2147483647", 0).clamped_int32(), INT32_MAX);
+    EXPECT_EQ(read_number("0x80000000", 0).clamped_int32(), INT32_MAX);
+    EXPECT_EQ(read_number("-2147483649", 0).clamped_int32(), INT32_MIN);
+    EXPECT_EQ(big.clamped_int32(), INT32_MAX);
+    EXPECT_EQ(read_number("-0x10", 0).clamped_int32(), -16);
 }
 
 TEST(Number, WholeNumbers) {
