@@ -7,19 +7,6 @@
 
 namespace kovel {
 
-bool operand_scanner::token(std::string_view& out, char stop) {
-    if (failed_) return false;
-    size_t b = pos_;
-    while (pos_ < text_.size()) {
-        char c = text_[pos_];
-        if (is_c_space(c) || c == ',' || (stop != '\0' && c == stop)) break;
-        ++pos_;
-    }
-    if (pos_ == b) return fail();
-    out = text_.substr(b, pos_ - b);
-    return true;
-}
-
 operand_scanner& operand_scanner::space() {
     if (!failed_)
         while (pos_ < text_.size() && is_c_space(text_[pos_])) ++pos_;
@@ -63,17 +50,22 @@ int register_number(std::string_view token) {
     return row ? row->num : -1;
 }
 
+template <int (*number)(std::string_view)>
+uint32_t register_operand(assembler& a, const operand_token& token) {
+    int r = token.overlong ? -1 : number(token.text);
+    if (r < 0) INVALREG(a, token.text);
+    return uint32_t(r);
+}
+
 }  // namespace
 
 int get_reg(std::string_view token) { return register_number<in_reg_set>(token); }
 
-uint32_t scalar_register(assembler& a, std::string_view token) {
-    int r = token.size() > REG_TOKEN_MAX ? -1 : get_reg(token);
-    if (r < 0) INVALREG(a, token);
-    return uint32_t(r);
-}
-
 int get_cop0_reg(std::string_view token) { return register_number<in_cop0_reg_set>(token); }
+
+uint32_t scalar_register(assembler& a, const operand_token& token) { return register_operand<get_reg>(a, token); }
+
+uint32_t cop0_register(assembler& a, const operand_token& token) { return register_operand<get_cop0_reg>(a, token); }
 
 int32_t get_vec(std::string_view token) {
     token = skip_space(token);

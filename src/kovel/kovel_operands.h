@@ -8,13 +8,24 @@
 #include <string_view>
 
 #include "kovel.h"
+#include "number.h"
 
 namespace kovel {
 
-// Register tokens hold at most 31 characters; immediate, label and target
-// tokens at most 63. A longer token is refused with its form's message.
-inline constexpr size_t REG_TOKEN_MAX = 31;
-inline constexpr size_t VALUE_TOKEN_MAX = 63;
+// What a token names, which sets how long it may be: a register token (also
+// the vsaw selector and a vector load/store offset) holds at most 31
+// characters, an immediate, label or target token at most 63. A kind's value
+// is that limit.
+enum token_kind : uint8_t { REG_TOKEN = 31, VALUE_TOKEN = 63 };
+
+// A token as the scanner read it: the whole text, and whether it is longer
+// than its kind allows. An overlong token has no value: the operand readers
+// of the encoders refuse it with their form's message, quoting it whole, and
+// do not evaluate it.
+struct operand_token {
+    std::string_view text;
+    bool overlong = false;
+};
 
 // Matches operand text item by item, as sscanf matches a pattern: each call
 // consumes what it matched and returns whether it matched; after the first
@@ -25,9 +36,22 @@ public:
     explicit operand_scanner(std::string_view text) : text_(text) {}
 
     // "%[^ \t\n\r\v\f,]" (optionally also stopping at `stop`): a non-empty run
-    // of characters other than white space and comma. No white space is
-    // skipped before it.
-    bool token(std::string_view& out, char stop = '\0');
+    // of characters other than white space and comma, read whole and marked
+    // overlong beyond the limit of `kind`. No white space is skipped before it.
+    // Defined here so that each reader sees its kind as a constant.
+    bool token(operand_token& out, token_kind kind, char stop = '\0') {
+        if (failed_) return false;
+        size_t b = pos_;
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (is_c_space(c) || c == ',' || (stop != '\0' && c == stop)) break;
+            ++pos_;
+        }
+        if (pos_ == b) return fail();
+        out.text = text_.substr(b, pos_ - b);
+        out.overlong = out.text.size() > size_t(kind);
+        return true;
+    }
     // A blank of a pattern: any run of white space, including none.
     operand_scanner& space();
     // A literal character or word of a pattern.
@@ -58,11 +82,12 @@ inline constexpr int32_t BRANCH_INVALID = INT32_MIN;
 
 // Scalar register by keyword or "$n": 0..31, or -1.
 int get_reg(std::string_view token);
-// A scalar register operand of an encoder: its number, or the run stops
-// with "`%s' is not a valid register" (also for a token beyond REG_TOKEN_MAX).
-uint32_t scalar_register(assembler& a, std::string_view token);
 // COP0 register by keyword or "$n": 0..31, or -1.
 int get_cop0_reg(std::string_view token);
+// A scalar or COP0 register operand of an encoder: its number, or the run
+// stops with "`%s' is not a valid register" (also for an overlong token).
+uint32_t scalar_register(assembler& a, const operand_token& token);
+uint32_t cop0_register(assembler& a, const operand_token& token);
 // Vector register "ve<n>", "v<n>" or "$<n>", the number as written (an
 // overflowing number reads as the nearest 32-bit bound), or -1.
 int32_t get_vec(std::string_view token);

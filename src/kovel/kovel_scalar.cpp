@@ -17,18 +17,26 @@ using namespace rsp;
 
 namespace {
 
-// Matches N tokens divided by commas, each comma with any white space around
-// it (none is skipped before the first token); returns how many tokens were
-// stored. `rest` continues with the scanner after them.
-template <size_t N>
-int scan_tokens(std::string_view params, std::array<std::string_view, N>& tok, operand_scanner* rest = nullptr) {
+// The operand tokens of a form, each of the kind written in its place.
+template <token_kind... Kinds>
+struct operand_tokens {
+    static constexpr token_kind kind[] = {Kinds...};
+    std::array<operand_token, sizeof...(Kinds)> token;
+    const operand_token& operator[](size_t i) const { return token[i]; }
+};
+
+// Matches the tokens divided by commas, each comma with any white space
+// around it (none is skipped before the first token); returns how many
+// tokens were stored. `rest` continues with the scanner after them.
+template <token_kind... Kinds>
+int scan_tokens(std::string_view params, operand_tokens<Kinds...>& tok, operand_scanner* rest = nullptr) {
     operand_scanner local(params);
     operand_scanner& s = rest ? *rest : local;
     int has = 0;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < sizeof...(Kinds); ++i) {
         if (i > 0 && !s.space().literal(',')) break;
         if (i > 0) s.space();
-        if (!s.token(tok[i])) break;
+        if (!s.token(tok.token[i], tok.kind[i])) break;
         ++has;
     }
     return has;
@@ -38,30 +46,24 @@ int scan_tokens(std::string_view params, std::array<std::string_view, N>& tok, o
     ERROR(a, "`%.*s' is not a valid %s", int(token.size()), token.data(), what);
 }
 
-uint32_t cop0_register(assembler& a, std::string_view token) {
-    int r = token.size() > REG_TOKEN_MAX ? -1 : get_cop0_reg(token);
-    if (r < 0) INVALREG(a, token);
-    return uint32_t(r);
-}
-
-uint32_t immediate(assembler& a, std::string_view token, int sign) {
-    int32_t v = token.size() > VALUE_TOKEN_MAX ? IMMEDIATE_INVALID : compute_immediate(a, token, sign);
-    if (v == IMMEDIATE_INVALID) refuse(a, "immediate value", token);
+uint32_t immediate(assembler& a, const operand_token& token, int sign) {
+    int32_t v = token.overlong ? IMMEDIATE_INVALID : compute_immediate(a, token.text, sign);
+    if (v == IMMEDIATE_INVALID) refuse(a, "immediate value", token.text);
     return uint32_t(v);
 }
 
-uint32_t branch_offset(assembler& a, std::string_view token) {
-    int32_t v = token.size() > VALUE_TOKEN_MAX ? BRANCH_INVALID : compute_branch(a, token);
-    if (v == BRANCH_INVALID) refuse(a, "branch", token);
+uint32_t branch_offset(assembler& a, const operand_token& token) {
+    int32_t v = token.overlong ? BRANCH_INVALID : compute_branch(a, token.text);
+    if (v == BRANCH_INVALID) refuse(a, "branch", token.text);
     return uint32_t(v);
 }
 
 // The jump target as an address; it must be a word address, since the word
 // keeps none of its two low bits.
-uint32_t jump_target(assembler& a, std::string_view token) {
+uint32_t jump_target(assembler& a, const operand_token& token) {
     uint32_t target = 0;
-    if (token.size() > VALUE_TOKEN_MAX || !compute_tgt(a, token, target)) refuse(a, "target", token);
-    if ((target & 3u) != 0) ERROR(a, "Unaligned jump target `%.*s'", int(token.size()), token.data());
+    if (token.overlong || !compute_tgt(a, token.text, target)) refuse(a, "target", token.text);
+    if ((target & 3u) != 0) ERROR(a, "Unaligned jump target `%.*s'", int(token.text.size()), token.text.data());
     return target;
 }
 
@@ -79,7 +81,7 @@ KOVEL_ENCODER(special_empty) {
 // the registers.
 KOVEL_ENCODER(special_rd_rt_s) {
     operand_scanner s(params);
-    std::array<std::string_view, 2> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN> tok;
     int has = scan_tokens(params, tok, &s);
     int32_t sa = 0;
     if (has == 2 && s.space().literal(',') && s.integer(0, sa)) ++has;
@@ -92,7 +94,7 @@ KOVEL_ENCODER(special_rd_rt_s) {
 
 // sllv/srlv/srav rd, rt, rs.
 KOVEL_ENCODER(special_rd_rt_rs) {
-    std::array<std::string_view, 3> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN, REG_TOKEN> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
@@ -102,7 +104,7 @@ KOVEL_ENCODER(special_rd_rt_rs) {
 
 // jr rs.
 KOVEL_ENCODER(special_rs) {
-    std::array<std::string_view, 1> tok;
+    operand_tokens<REG_TOKEN> tok;
     if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing paramater");
     uint32_t rs = scalar_register(a, tok[0]);
     return SPECIAL_OP(row.spec, 0, 0, rs, 0);
@@ -110,7 +112,7 @@ KOVEL_ENCODER(special_rs) {
 
 // jalr rs[, rd]: rd is looked up before rs; without it jalr links through ra.
 KOVEL_ENCODER(special_rs_rd) {
-    std::array<std::string_view, 2> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN> tok;
     int has = scan_tokens(params, tok);
     if (has == 0) ERROR(a, "Syntax error: missing paramater");
     uint32_t rd = 0;
@@ -124,7 +126,7 @@ KOVEL_ENCODER(special_rs_rd) {
 
 // add ... sltu rd, rs, rt.
 KOVEL_ENCODER(special_rd_rs_rt) {
-    std::array<std::string_view, 3> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN, REG_TOKEN> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
@@ -136,7 +138,7 @@ KOVEL_ENCODER(special_rd_rs_rt) {
 // offset ORed into the row's match (which holds the REGIMM branch kind in rt,
 // or rt 0).
 KOVEL_ENCODER(rs_branch) {
-    std::array<std::string_view, 2> tok;
+    operand_tokens<REG_TOKEN, VALUE_TOKEN> tok;
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t offset = branch_offset(a, tok[1]);
@@ -146,14 +148,14 @@ KOVEL_ENCODER(rs_branch) {
 // j/jal target: the field holds the target's bits 25-2, or bits 27-2 for a
 // jump within the region of code at 0x4000000 and above.
 KOVEL_ENCODER(main_jump) {
-    std::array<std::string_view, 1> tok;
+    operand_tokens<VALUE_TOKEN> tok;
     if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing target");
     return row.match | jump_field(jump_target(a, tok[0]));
 }
 
 // beq/bne rs, rt, label.
 KOVEL_ENCODER(main_rs_rt_branch) {
-    std::array<std::string_view, 3> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN, VALUE_TOKEN> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
@@ -164,7 +166,7 @@ KOVEL_ENCODER(main_rs_rt_branch) {
 namespace {
 // rt, rs, imm with a signed or an unsigned immediate.
 uint32_t rt_rs_imm(assembler& a, const opdesc& row, std::string_view params, int sign) {
-    std::array<std::string_view, 3> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN, VALUE_TOKEN> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
@@ -181,7 +183,7 @@ KOVEL_ENCODER(main_rt_rs_uimm) { return rt_rs_imm(a, row, params, UNSIGNED); }
 
 // lui rt, imm.
 KOVEL_ENCODER(main_rt_uimm) {
-    std::array<std::string_view, 2> tok;
+    operand_tokens<REG_TOKEN, VALUE_TOKEN> tok;
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t imm = immediate(a, tok[1], UNSIGNED);
@@ -192,7 +194,7 @@ KOVEL_ENCODER(main_rt_uimm) {
 // unsigned 16-bit value (a negative displacement is written as its 16-bit
 // two's complement).
 KOVEL_ENCODER(main_rt_imm_rs) {
-    std::array<std::string_view, 3> tok;
+    operand_tokens<REG_TOKEN, VALUE_TOKEN, REG_TOKEN> tok;
     CHECK_MISSING(a, 3, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t offset = immediate(a, tok[1], UNSIGNED);
@@ -202,7 +204,7 @@ KOVEL_ENCODER(main_rt_imm_rs) {
 
 // mfc0/mtc0 rt, COP0 register.
 KOVEL_ENCODER(cop0_rt_c0rd) {
-    std::array<std::string_view, 2> tok;
+    operand_tokens<REG_TOKEN, REG_TOKEN> tok;
     CHECK_MISSING(a, 2, scan_tokens(params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t c0rd = cop0_register(a, tok[1]);

@@ -25,9 +25,9 @@ struct item_count {
 
 // A vector register number must fit its 5-bit field: 'v40' or a negative or
 // overflowing number is no register rather than another one.
-uint32_t vector_register(assembler& a, std::string_view token) {
-    int32_t r = token.size() > REG_TOKEN_MAX ? -1 : get_vec(token);
-    if (r < 0 || uint32_t(r) > F_RD.mask()) INVALREG(a, token);
+uint32_t vector_register(assembler& a, const operand_token& token) {
+    int32_t r = token.overlong ? -1 : get_vec(token.text);
+    if (r < 0 || uint32_t(r) > F_RD.mask()) INVALREG(a, token.text);
     return uint32_t(r);
 }
 
@@ -37,8 +37,9 @@ uint32_t vector_register(assembler& a, std::string_view token) {
 
 // The element of vsaw: a number 0..15, or the name of an accumulator slice
 // ("ACCUM_H", "ACCUM_M", "ACCUM_L"; characters after the name are ignored).
-uint32_t accumulator(assembler& a, std::string_view sel) {
-    if (sel.size() > REG_TOKEN_MAX) unknown_accumulator(a, sel);
+uint32_t accumulator(assembler& a, const operand_token& token) {
+    const std::string_view sel = token.text;
+    if (token.overlong) unknown_accumulator(a, sel);
     number_read n = read_number(sel, 0);
     if (n.fits_int32()) {
         if (n.value < 0 || n.value > int64_t(F_EL.mask())) unknown_accumulator(a, sel);
@@ -56,12 +57,12 @@ uint32_t accumulator(assembler& a, std::string_view sel) {
 // mfc2/mtc2 rt, vd[index]: the index is the element, 0..31, in the sa field.
 KOVEL_ENCODER(cop2_rt_vrd_dest) {
     operand_scanner s(params);
-    std::string_view rt_tok, vd_tok;
+    operand_token rt_tok, vd_tok;
     int32_t index = 0;
     item_count has;
-    has += s.token(rt_tok);
+    has += s.token(rt_tok, REG_TOKEN);
     s.space().literal(',');
-    has += s.space().token(vd_tok, '[');
+    has += s.space().token(vd_tok, REG_TOKEN, '[');
     s.literal('[');
     has += s.integer(10, index);
     CHECK_MISSING(a, 3, has.n);
@@ -75,10 +76,10 @@ KOVEL_ENCODER(cop2_rt_vrd_dest) {
 // cfc2/ctc2 rt, FLAGn: n is the control register, 0..31, in the rd field.
 KOVEL_ENCODER(cop2_rt_flag) {
     operand_scanner s(params);
-    std::string_view rt_tok;
+    operand_token rt_tok;
     int32_t flag = 0;
     item_count has;
-    has += s.token(rt_tok);
+    has += s.token(rt_tok, REG_TOKEN);
     s.space().literal(',');
     s.space().literal(FLAG_PREFIX);
     has += s.integer(10, flag);
@@ -92,14 +93,14 @@ KOVEL_ENCODER(cop2_rt_flag) {
 // vd, vs, vt[e]: the three-operand vector operations; e is required.
 KOVEL_ENCODER(cop2v_vl_s1_s2_el) {
     operand_scanner s(params);
-    std::string_view vd_tok, vs_tok, vt_tok;
+    operand_token vd_tok, vs_tok, vt_tok;
     int32_t el = 0;
     item_count has;
-    has += s.token(vd_tok);
+    has += s.token(vd_tok, REG_TOKEN);
     s.space().literal(',');
-    has += s.space().token(vs_tok);
+    has += s.space().token(vs_tok, REG_TOKEN);
     s.space().literal(',');
-    has += s.space().token(vt_tok, '[');
+    has += s.space().token(vt_tok, REG_TOKEN, '[');
     s.literal('[');
     has += s.integer(10, el);
     CHECK_MISSING(a, 4, has.n);
@@ -114,11 +115,11 @@ KOVEL_ENCODER(cop2v_vl_s1_s2_el) {
 // vsaw vd, selector: the accumulator slice goes into el; vs and vt stay 0.
 KOVEL_ENCODER(cop2v_vl_accum) {
     operand_scanner s(params);
-    std::string_view vd_tok, sel_tok;
+    operand_token vd_tok, sel_tok;
     item_count has;
-    has += s.token(vd_tok);
+    has += s.token(vd_tok, REG_TOKEN);
     s.space().literal(',');
-    has += s.space().token(sel_tok);
+    has += s.space().token(sel_tok, REG_TOKEN);
     CHECK_MISSING(a, 2, has.n);
 
     uint32_t vd = vector_register(a, vd_tok);
@@ -130,15 +131,15 @@ KOVEL_ENCODER(cop2v_vl_accum) {
 // directly. de goes into the vs field, 8 + e into el.
 KOVEL_ENCODER(cop2v_vl_8_s2_8) {
     operand_scanner s(params);
-    std::string_view vd_tok, vt_tok;
+    operand_token vd_tok, vt_tok;
     int32_t de = 0, e = 0;
     item_count has;
-    has += s.token(vd_tok, '[');
+    has += s.token(vd_tok, REG_TOKEN, '[');
     s.literal('[');
     has += s.integer(10, de);
     s.literal(']');
     s.literal(',');
-    has += s.space().token(vt_tok, '[');
+    has += s.space().token(vt_tok, REG_TOKEN, '[');
     s.literal('[');
     has += s.integer(10, e);
     CHECK_MISSING(a, 4, has.n);
@@ -157,25 +158,25 @@ KOVEL_ENCODER(cop2v_vl_8_s2_8) {
 // units.
 KOVEL_ENCODER(cop2_loadstore) {
     operand_scanner s(params);
-    std::string_view vt_tok, off_tok, base_tok;
+    operand_token vt_tok, off_tok, base_tok;
     int32_t el = 0;
     item_count has;
-    has += s.token(vt_tok, '[');
+    has += s.token(vt_tok, REG_TOKEN, '[');
     s.literal('[');
     has += s.integer(10, el);
     s.literal(']');
     s.literal(',');
-    has += s.space().token(off_tok, '(');
+    has += s.space().token(off_tok, REG_TOKEN, '(');
     s.literal('(');
-    has += s.token(base_tok, ')');
+    has += s.token(base_tok, REG_TOKEN, ')');
     CHECK_MISSING(a, 4, has.n);
 
     uint32_t vt = vector_register(a, vt_tok);
     if (el < 0 || uint32_t(el) > F_DEL.mask()) ERROR(a, "Paramater `%d' out of valid range (0 - 15)", el);
 
-    number_read n = read_number(off_tok, 0);
-    if (off_tok.size() > REG_TOKEN_MAX || !n.fits_int32())
-        ERROR(a, "Invalid offset `%.*s'", int(off_tok.size()), off_tok.data());
+    number_read n = read_number(off_tok.text, 0);
+    if (off_tok.overlong || !n.fits_int32())
+        ERROR(a, "Invalid offset `%.*s'", int(off_tok.text.size()), off_tok.text.data());
     const int32_t offset = int32_t(n.value);
     const int shift = row.spec[2];
     const int32_t unit = int32_t(1) << shift;
@@ -183,7 +184,7 @@ KOVEL_ENCODER(cop2_loadstore) {
     // 63 units: the most negative value of the offset field is never produced.
     const int32_t limit = int32_t(F_OFFSET.mask() >> 1) << shift;
     if (offset < -limit || offset > limit)
-        ERROR(a, "Paramater `%.*s' out of valid range (-%x - %x)", int(off_tok.size()), off_tok.data(),
+        ERROR(a, "Paramater `%.*s' out of valid range (-%x - %x)", int(off_tok.text.size()), off_tok.text.data(),
               unsigned(limit), unsigned(limit));
 
     uint32_t base = scalar_register(a, base_tok);
