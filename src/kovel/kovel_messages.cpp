@@ -12,29 +12,29 @@ assembler::assembler(std::string_view name, std::string_view source, uint32_t pc
 }
 
 namespace {
-void header(assembler& a, const char* kind) {
+// A report on the current line: the header naming the line, the message, a
+// line end.
+void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
     appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.curline_n), int(a.curline_s.size()),
             a.curline_s.data(), kind);
+    vappendf(*a.messages, fmt, ap);
+    *a.messages += '\n';
 }
 }  // namespace
 
 void ERROR(assembler& a, const char* fmt, ...) {
-    header(a, "Error assembling");
     va_list ap;
     va_start(ap, fmt);
-    vappendf(*a.messages, fmt, ap);
+    report(a, "Error assembling", fmt, ap);
     va_end(ap);
-    *a.messages += '\n';
     throw source_error{};
 }
 
 void WARNING(assembler& a, const char* fmt, ...) {
-    header(a, "Warning");
     va_list ap;
     va_start(ap, fmt);
-    vappendf(*a.messages, fmt, ap);
+    report(a, "Warning", fmt, ap);
     va_end(ap);
-    *a.messages += '\n';
 }
 
 void TRACE(assembler& a, const char* fmt, ...) {
