@@ -3,7 +3,7 @@
 #   make test   builds everything and runs every test, then again under the sanitizers
 JOBS ?= $(shell nproc)
 
-.PHONY: all demo test deps deps-tests build build-asan clean roundtrip-all
+.PHONY: all demo test bench deps deps-tests build build-asan clean roundtrip-all
 
 all: build
 
@@ -42,6 +42,12 @@ test: deps-tests
 # its line in a listing that reassembles gives the word back.
 roundtrip-all: build
 	./build/reassemble_check --all
+
+# Both programs against GNU binutils on the same work (a few minutes; the
+# figures are printed, nothing is asserted). BENCH_ROUNDS sets the rounds.
+BENCH_ROUNDS ?= 7
+bench: deps-tests build
+	./build/bench_compare --kovel build/kovel --dunvik build/dunvik --work build/bench --rounds $(BENCH_ROUNDS)
 
 clean:
 	rm -rf build build-asan

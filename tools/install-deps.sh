@@ -8,6 +8,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 command -v gperf >/dev/null || need+=(gperf)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# The microbenchmarks (built with everything, run only by hand).
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 if [ "${1:-}" = "--tests" ]; then
   command -v mips-linux-gnu-as >/dev/null || need+=(binutils-mips-linux-gnu)
   command -v groff >/dev/null || need+=(groff-base)

@@ -197,9 +197,26 @@ int run(int argc, char** argv, const cli_io& io) {
 
     dunvik::listing_sink sink;
     if (stream && isatty(fileno(stream))) sink.tty = stream;
+    // A long listing goes out in pieces as it is written; the first failure
+    // is reported at the end, as a failure of the last write would be.
+    int spill_error = 0;
+    if (!sink.tty)
+        sink.spill = [&](std::string_view piece) {
+            if (spill_error != 0) return;
+            if (to_stdout) {
+                errno = 0;
+                if (std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) spill_error = errno ? errno : EIO;
+            } else {
+                listing_out.write(piece, spill_error);
+            }
+        };
     dunvik::dunvik_buff(data.data(), pc, data.size(), sink, mode);
 
     const std::string shown = to_stdout ? "-" : outname;
+    if (to_stdout && spill_error != 0) {
+        std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(spill_error));
+        return cli_fail_exit(io);
+    }
     if (to_stdout) {
         if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), stream) != sink.text.size()) ||
             std::fflush(stream) != 0 || std::ferror(stream)) {

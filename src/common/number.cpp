@@ -2,12 +2,19 @@
 
 namespace {
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
+// The value of every character as a digit; 99 for what is none.
+struct digit_table {
+    uint8_t value[256];
+    constexpr digit_table() : value() {
+        for (int c = 0; c < 256; ++c) value[c] = 99;
+        for (int c = '0'; c <= '9'; ++c) value[c] = uint8_t(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) value[c] = uint8_t(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = uint8_t(c - 'A' + 10);
+    }
+};
+constexpr digit_table DIGITS;
+
+int digit_value(char c) { return DIGITS.value[uint8_t(c)]; }
 
 constexpr int64_t SATURATE = int64_t(1) << 40;
 
@@ -31,10 +38,9 @@ number_read read_number(std::string_view s, int base) {
     }
     int64_t v = 0;
     size_t first = i;
-    while (i < n && digit_value(s[i]) < radix) {
-        v = v * radix + digit_value(s[i]);
+    for (int d; i < n && (d = digit_value(s[i])) < radix; ++i) {
+        v = v * radix + d;
         if (v > SATURATE) v = SATURATE;
-        ++i;
     }
     if (i == first) return r;
     r.digits = true;

@@ -26,7 +26,15 @@ number_read read_number(std::string_view s, int base);
 bool read_whole_number(std::string_view s, int64_t lo, int64_t hi, int64_t& out);
 
 // The C locale's white space: blank, and \t \n \v \f \r (9 to 13).
-inline bool is_c_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+struct c_space_table {
+    bool at[256] = {};
+    constexpr c_space_table() {
+        for (int c = '\t'; c <= '\r'; ++c) at[c] = true;
+        at[int(' ')] = true;
+    }
+};
+inline constexpr c_space_table C_SPACE;
+inline bool is_c_space(char c) { return C_SPACE.at[static_cast<unsigned char>(c)]; }
 
 // `s` without the white space it begins with.
 inline std::string_view skip_space(std::string_view s) {

@@ -113,9 +113,33 @@ FILE* output_file::direct_stream() {
     return stream_;
 }
 
+bool output_file::write(std::string_view data, int& error) {
+    if (fd_ < 0) {
+        error = EBADF;
+        return false;
+    }
+    if (write_error_ == 0 && !data.empty()) {
+        if (stream_) {
+            errno = 0;
+            if (std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) write_error_ = errno ? errno : EIO;
+        } else if (!write_all(fd_, data, write_error_) && write_error_ == 0) {
+            write_error_ = EIO;
+        }
+    }
+    error = write_error_;
+    return write_error_ == 0;
+}
+
 bool output_file::commit(std::string_view data, int& error) {
     if (fd_ < 0) {
         error = EBADF;
+        return false;
+    }
+    if (write_error_ != 0) {
+        // What was written ahead is incomplete: the target stays as it was.
+        error = write_error_;
+        write_error_ = 0;
+        discard();
         return false;
     }
     if (stream_) {
@@ -158,6 +182,7 @@ bool output_file::commit(std::string_view data, int& error) {
 }
 
 void output_file::discard() {
+    write_error_ = 0;
     if (stream_) {
         std::fclose(stream_);
         stream_ = nullptr;

@@ -27,6 +27,11 @@ public:
     // commit() writes follows what was written to the stream.
     FILE* direct_stream();
 
+    // Writes `data` now, ahead of what commit() writes after it (so that a
+    // long output need not be held whole). On failure returns false with the
+    // system's error number; commit() then fails too.
+    bool write(std::string_view data, int& error);
+
     // Writes `data` and puts the file in place. On failure returns false with
     // the system's error number; the target then stays as it was.
     bool commit(std::string_view data, int& error);
@@ -38,6 +43,7 @@ private:
     int fd_ = -1;
     FILE* stream_ = nullptr;  // over fd_, once direct_stream() made one
     bool direct_ = false;  // written in place (not a regular file)
+    int write_error_ = 0;  // the first failure of write()
     std::string target_;   // the file that is replaced
     std::string temp_;     // the temporary beside it
 };

@@ -1,28 +1,38 @@
 #include "sym.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "number.h"
 
 symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept) : kept_(kept) {
-    records_.emplace_back();
-    head_ = &records_.back();
+    chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
+    count_ = 1;
+    head_ = &record(0);
     head_->name.assign(head_name);
     head_->addr = head_addr;
 }
 
 symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type) {
-    symbol& s = records_.emplace_back();
+    return sym_add(name, (kept_ & by_name) ? name_hash(name) : 0, addr, type);
+}
+
+symbol* symbol_list::sym_add(std::string_view name, uint64_t hash, uint32_t addr, sym_type type) {
+    if (count_ == chunks_.size() * CHUNK) chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
+    const uint32_t number = uint32_t(count_++);
+    symbol& s = record(number);
     s.name.assign(name);
     s.addr = addr;
     s.type = type;
     s.next = head_->next;
     head_->next = &s;
-    // The record's own string is the key: its characters stay where they are
-    // because the deque never moves a record.
-    if (kept_ & by_name) by_name_[std::string_view(s.name)] = &s;
+    if (kept_ & by_name) index_name(number, hash);
     if (kept_ & by_address) by_addr_[addr] = &s;
     return &s;
+}
+
+void symbol_list::reserve_names(size_t n) {
+    while (2 * (names_ + n) > by_name_.size()) grow_names();
 }
 
 const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) const {
@@ -38,9 +48,8 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
         return nullptr;
     }
     if (name) {
-        auto it = by_name_.find(*name);
-        if (it == by_name_.end()) return nullptr;
-        found = it->second;
+        found = find_name(*name);
+        if (!found) return nullptr;
     } else if (addr != ADDR_INVALID) {
         auto it = by_addr_.find(addr);
         if (it == by_addr_.end()) return nullptr;
@@ -52,6 +61,82 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
     for (const symbol* s = found->next; s; s = s->next)
         if (matches(s)) return s;
     return nullptr;
+}
+
+uint64_t symbol_list::name_hash(std::string_view name) {
+    // Eight bytes at a time, each mixed in with a multiplication; the length
+    // is part of the seed, so no name hashes like itself with a tail of NULs.
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (uint64_t(name.size()) + 1) * K;
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+namespace {
+unsigned first_char(std::string_view name) { return name.empty() ? 0u : uint8_t(name[0]); }
+}  // namespace
+
+symbol* symbol_list::find_name(std::string_view name) const {
+    const unsigned c = first_char(name);
+    if (!(first_chars_[c >> 6] >> (c & 63) & 1)) return nullptr;
+    const uint64_t hash = name_hash(name);
+    const uint32_t low = uint32_t(hash);
+    const size_t mask = by_name_.size() - 1;
+    for (size_t i = low & mask;; i = (i + 1) & mask) {
+        const name_slot slot = by_name_[i];
+        if (slot.record == 0) return nullptr;
+        if (slot.hash_low == low) {
+            symbol& s = record(slot.record);
+            if (s.name == name) return &s;
+        }
+    }
+}
+
+void symbol_list::index_name(uint32_t number, uint64_t hash) {
+    const std::string& name = record(number).name;
+    const unsigned c = first_char(name);
+    first_chars_[c >> 6] |= uint64_t(1) << (c & 63);
+    if (2 * (names_ + 1) > by_name_.size()) grow_names();
+    const uint32_t low = uint32_t(hash);
+    const size_t mask = by_name_.size() - 1;
+    for (size_t i = low & mask;; i = (i + 1) & mask) {
+        name_slot& slot = by_name_[i];
+        if (slot.record == 0) {
+            slot = {low, number};
+            ++names_;
+            return;
+        }
+        if (slot.hash_low == low && record(slot.record).name == name) {
+            slot.record = number;  // the newest record of a name answers for it
+            return;
+        }
+    }
+}
+
+void symbol_list::grow_names() {
+    std::vector<name_slot> old(by_name_.empty() ? 64 : 2 * by_name_.size(), name_slot{0, 0});
+    old.swap(by_name_);
+    const size_t mask = by_name_.size() - 1;
+    for (const name_slot& slot : old) {
+        if (slot.record == 0) continue;
+        size_t i = slot.hash_low & mask;
+        while (by_name_[i].record != 0) i = (i + 1) & mask;
+        by_name_[i] = slot;
+    }
 }
 
 const symbol* symbol_list::find_after_head(uint32_t addr) const {

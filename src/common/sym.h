@@ -2,11 +2,14 @@
 // list behind a head record. New records go directly behind the head, and a
 // lookup answers with the first match from the head on, so the newest of
 // several records with the same name wins (after the head itself). Indexes by
-// name and by address stand beside the list so that lookups never walk it.
+// name and by address stand beside the list so that lookups never walk it:
+// the name index is a flat open-addressing table that keeps the newest
+// record of each name, found with one hash of the name.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +46,10 @@ public:
     // Links a new record directly behind the head. `name` must hold at most
     // SYM_NAME_MAX characters (callers check the limit and report it).
     symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
+    // The same, with the name's name_hash computed already.
+    symbol* sym_add(std::string_view name, uint64_t hash, uint32_t addr, sym_type type);
+    // Makes room in the name index for `n` more names.
+    void reserve_names(size_t n);
 
     // The first record from the head on whose name equals `name` (when given)
     // and whose address equals `addr` (unless ADDR_INVALID). With neither
@@ -54,13 +61,39 @@ public:
     // not looked at).
     const symbol* find_after_head(uint32_t addr) const;
 
-    size_t size() const { return records_.size(); }
+    size_t size() const { return count_; }
+
+    // The hash the name index files `name` under.
+    static uint64_t name_hash(std::string_view name);
 
 private:
-    std::deque<symbol> records_;  // stable addresses; records_[0] is the head
+    // The newest record named `name` behind the head, or none.
+    symbol* find_name(std::string_view name) const;
+    void index_name(uint32_t number, uint64_t hash);
+    void grow_names();
+
+    // One slot of the name index: the low half of the name's hash (which
+    // places it) and the record's number (0, the head's, marks a free slot).
+    struct name_slot {
+        uint32_t hash_low;
+        uint32_t record;
+    };
+    symbol& record(uint32_t i) const { return chunks_[i >> CHUNK_BITS][i & (CHUNK - 1)]; }
+
+    // The records in chunks that never move; record 0 is the head.
+    static constexpr unsigned CHUNK_BITS = 9;
+    static constexpr uint32_t CHUNK = uint32_t(1) << CHUNK_BITS;
+    std::vector<std::unique_ptr<symbol[]>> chunks_;
+    size_t count_ = 0;
     symbol* head_;
     indexes kept_;
-    std::unordered_map<std::string_view, symbol*> by_name_;  // newest record per name, head excluded
+    std::vector<name_slot> by_name_;  // a power of two of slots, at most half of them used
+    size_t names_ = 0;                // distinct names in by_name_
+    // The first characters of the names in by_name_ (bit 0 of the first
+    // word also stands for the empty name): a name that starts with none of
+    // them is not looked for. Numbers need no probe while no name starts
+    // with a digit or a sign.
+    uint64_t first_chars_[4] = {};
     std::unordered_map<uint32_t, symbol*> by_addr_;          // newest record per address, head excluded
 };
 

@@ -16,19 +16,19 @@ const char* const element2[16] = {
 };
 
 // A register with a bracketed number after it: "ve3[2]".
-line_buffer& put_indexed(line_buffer& line, const char* name, uint32_t index) {
+line_buffer& put_indexed(line_buffer& line, reg_ref name, uint32_t index) {
     return line.put_reg(name).put('[').put_dec(index).put(']');
 }
 
 }  // namespace
 
 void disasm_cop(line_buffer& line, const decode_row& row, uint32_t op) {
-    const auto& reg = SCALAR_NAMES;
-    const auto& vreg = VECTOR_NAMES;
-    line.put_mnemonic(row.mnemonic);
+    const auto& reg = SCALAR_TABLE;
+    const auto& vreg = VECTOR_TABLE;
+    line.put_mnemonic(row);
     switch (row.kind) {
         case form::cop0_rt_c0rd:
-            line.put_reg(reg[RTREG(op)]).put_sep().put_reg(COP0_NAMES[RDREG(op)]);
+            line.put_reg(reg[RTREG(op)]).put_sep().put_reg(COP0_TABLE[RDREG(op)]);
             break;
         case form::cop2_rt_vrd_dest:
             line.put_reg(reg[RTREG(op)]).put_sep();

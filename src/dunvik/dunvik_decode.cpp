@@ -2,6 +2,7 @@
 // buffer loop that writes the listing.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "dunvik.h"
 #include "rsp_regs.h"
@@ -71,9 +72,43 @@ constexpr row_index build_index() {
 
 constexpr row_index INDEX = build_index();
 
+// The bits that the opcode and a group's key cover in a word of `op` (the
+// vector bit for COP2).
+constexpr uint32_t key_bits(uint32_t w) {
+    switch (OPCODE(w)) {
+        case OP_SPECIAL: return F_OP.bits() | F_FUNCT.bits();
+        case OP_REGIMM: return F_OP.bits() | F_RT.bits();
+        case OP_COP0: return F_OP.bits() | F_RS.bits();
+        case OP_COP2: return IS_VECTOR_OP(w) ? F_OP.bits() | F_VOP.bits() | F_FUNCT.bits() : F_OP.bits() | F_RS.bits();
+        case OP_LWC2:
+        case OP_SWC2: return F_OP.bits() | F_RD.bits();
+        default: return F_OP.bits();
+    }
+}
+
+// For every opcode and key: the row when the first row of that selector
+// needs no bits beyond the opcode and key (no narrower row stands before
+// it), else NO_ROW.
+struct direct_index {
+    uint8_t row[OP_COUNT][KEY_COUNT];
+};
+constexpr direct_index build_direct() {
+    direct_index d{};
+    for (uint32_t op = 0; op < OP_COUNT; ++op)
+        for (uint32_t k = 0; k < KEY_COUNT; ++k) {
+            d.row[op][k] = NO_ROW;
+            const uint8_t i = INDEX.first[op][k];
+            if (i == NO_ROW) continue;
+            if ((ROWS[i].mask & ~key_bits(ROWS[i].match)) == 0) d.row[op][k] = i;
+        }
+    return d;
+}
+constexpr direct_index DIRECT = build_direct();
+
 constexpr size_t lookup(uint32_t w) {
     const uint32_t op = OPCODE(w);
     const uint32_t key = group_key(w);
+    if (const uint8_t d = DIRECT.row[op][key]; d != NO_ROW) return d;
     size_t i = INDEX.first[op][key];
     if (i != NO_ROW) {
         // Rows of one selector stand together.
@@ -95,6 +130,31 @@ constexpr bool rows_reachable() {
 }
 static_assert(rows_reachable());
 
+// The mnemonic of every row in its field of 7 characters, in 16 bytes.
+struct mnemonic_field {
+    char text[16];
+    uint8_t len;
+    bool fits;  // the whole mnemonic is in `text`
+};
+constexpr size_t MNEMONIC_FIELD = 7;
+struct mnemonic_fields {
+    mnemonic_field row[ROW_COUNT];
+};
+constexpr mnemonic_fields MNEMONICS = [] {
+    mnemonic_fields f{};
+    for (size_t i = 0; i < ROW_COUNT; ++i) {
+        size_t n = 0;
+        const char* p = ROWS[i].mnemonic;
+        for (; *p && n < 16; ++p) f.row[i].text[n++] = *p;
+        f.row[i].fits = *p == '\0';
+        for (; n < MNEMONIC_FIELD; ++n) f.row[i].text[n] = ' ';
+        f.row[i].len = uint8_t(n);
+    }
+    return f;
+}();
+// Rows whose mnemonic fits the table are written from it.
+constexpr bool fits_field(size_t i) { return MNEMONICS.row[i].fits; }
+
 }  // namespace
 
 std::span<const decode_row> decode_rows() { return {ROWS, ROW_COUNT}; }
@@ -103,33 +163,29 @@ const decode_row& find_row(uint32_t word) { return ROWS[lookup(word)]; }
 
 // ---- the line appenders ------------------------------------------------------
 
-line_buffer& line_buffer::put(char c) {
-    if (len < LINE_TEXT_MAX) text[len++] = c;
-    text[len] = '\0';
-    return *this;
-}
-
-line_buffer& line_buffer::put(std::string_view s) {
-    const size_t n = std::min(s.size(), LINE_TEXT_MAX - len);
-    std::memcpy(text + len, s.data(), n);
-    len += n;
-    text[len] = '\0';
-    return *this;
-}
-
 namespace {
-constexpr size_t MNEMONIC_FIELD = 7;
 constexpr const char LOWER_HEX[] = "0123456789abcdef";
 constexpr const char UPPER_HEX[] = "0123456789ABCDEF";
 }  // namespace
 
 line_buffer& line_buffer::put_mnemonic(std::string_view m) {
+    if (m.size() <= MNEMONIC_FIELD && len + MNEMONIC_FIELD <= LINE_TEXT_MAX) {
+        std::memcpy(text + len, m.data(), m.size());
+        std::memset(text + len + m.size(), ' ', MNEMONIC_FIELD - m.size());
+        len += MNEMONIC_FIELD;
+        text[len] = '\0';
+        return *this;
+    }
     put(m);
     for (size_t n = m.size(); n < MNEMONIC_FIELD; ++n) put(' ');
     return *this;
 }
 
 line_buffer& line_buffer::put_dec(uint32_t v) {
+    if (v < 100) {
+        const char b[17] = {char('0' + v / 10), char('0' + v % 10)};
+        return v < 10 ? put16(b + 1, 1) : put16(b, 2);
+    }
     char digits[10];
     size_t n = 0;
     do {
@@ -152,14 +208,37 @@ line_buffer& line_buffer::put_hex(uint32_t v, unsigned min_digits, const char* s
     return *this;
 }
 
-line_buffer& line_buffer::put_hex16(uint32_t v) { return put("0x").put_hex(v & 0xFFFFu, 4, UPPER_HEX); }
-
-line_buffer& line_buffer::put_signed_hex16(int32_t v) {
-    if (v < 0) return put("-0x").put_hex(uint32_t(-int64_t(v)), 4, LOWER_HEX);
-    return put("0x").put_hex(uint32_t(v), 4, LOWER_HEX);
+// The mnemonic field of row `i`.
+inline line_buffer& put_field(line_buffer& line, size_t i) {
+    if (fits_field(i)) return line.put16(MNEMONICS.row[i].text, MNEMONICS.row[i].len);
+    return line.put_mnemonic(std::string_view(ROWS[i].mnemonic));
 }
 
-line_buffer& line_buffer::put_hex32(uint32_t v) { return put("0x").put_hex(v, 8, UPPER_HEX); }
+line_buffer& line_buffer::put_mnemonic(const decode_row& row) {
+    const size_t i = size_t(&row - ROWS);
+    if (i < ROW_COUNT && fits_field(i)) return put16(MNEMONICS.row[i].text, MNEMONICS.row[i].len);
+    return put_mnemonic(std::string_view(row.mnemonic));
+}
+
+line_buffer& line_buffer::put_hex16(uint32_t v) {
+    const char b[16] = {'0', 'x', UPPER_HEX[(v >> 12) & 15], UPPER_HEX[(v >> 8) & 15], UPPER_HEX[(v >> 4) & 15],
+                        UPPER_HEX[v & 15]};
+    return put16(b, 6);
+}
+
+line_buffer& line_buffer::put_signed_hex16(int32_t v) {
+    const uint32_t m = v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
+    if (m > 0xFFFF) return (v < 0 ? put("-0x") : put("0x")).put_hex(m, 4, LOWER_HEX);
+    const char b[17] = {'-', '0', 'x', LOWER_HEX[(m >> 12) & 15], LOWER_HEX[(m >> 8) & 15], LOWER_HEX[(m >> 4) & 15],
+                        LOWER_HEX[m & 15]};
+    return v < 0 ? put16(b, 7) : put16(b + 1, 6);
+}
+
+line_buffer& line_buffer::put_hex32(uint32_t v) {
+    char b[16] = {'0', 'x'};
+    for (int i = 0; i < 8; ++i) b[2 + i] = UPPER_HEX[(v >> (28 - 4 * i)) & 15];
+    return put16(b, 10);
+}
 
 line_buffer& line_buffer::put_int32(uint32_t v) {
     if (v < 0x80000000u) return put_hex32(v);
@@ -172,9 +251,15 @@ line_buffer& line_buffer::put_word(uint32_t w) {
     return put("0x").put_hex(w, 6, LOWER_HEX);
 }
 
+line_buffer& line_buffer::put_label(sym_type type, uint32_t addr) {
+    char name[16];
+    const size_t n = label_name(name, type, addr);
+    return put16(name, n);
+}
+
 line_buffer& line_buffer::put_target(const label_set* labels, uint32_t addr) {
     if (labels)
-        if (const symbol* s = labels->at(addr)) return put(std::string_view(s->name));
+        if (const sym_type t = labels->at(addr); t != sym_type::unknown) return put_label(t, addr);
     return put_hex32(addr);
 }
 
@@ -186,64 +271,65 @@ void label_get(line_buffer& line, const label_set* labels, uint32_t addr) { line
 
 int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels, syntax spelling) {
     line.clear();
-    const decode_row& r = find_row(op);
-    const auto& reg = rsp::SCALAR_NAMES;
-    const char* rs = reg[RSREG(op)];
-    const char* rt = reg[RTREG(op)];
-    const char* rd = reg[RDREG(op)];
+    const size_t row_index = lookup(op);
+    const decode_row& r = ROWS[row_index];
+    const auto& reg = SCALAR_TABLE;
+    const reg_ref rs = reg[RSREG(op)];
+    const reg_ref rt = reg[RTREG(op)];
+    const reg_ref rd = reg[RDREG(op)];
     switch (r.kind) {
         case form::special_empty:
             line.put(std::string_view(r.mnemonic));
             break;
         case form::special_rd_rt_s:
-            line.put_mnemonic(r.mnemonic).put_reg(rd).put_sep().put_reg(rt).put_sep().put_dec(SHIFT(op));
+            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rt).put_sep().put_dec(SHIFT(op));
             break;
         case form::special_rd_rt_rs:
-            line.put_mnemonic(r.mnemonic).put_reg(rd).put_sep().put_reg(rt).put_sep().put_reg(rs);
+            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rt).put_sep().put_reg(rs);
             break;
         case form::special_rs:
-            line.put_mnemonic(r.mnemonic).put_reg(rs);
+            put_field(line, row_index).put_reg(rs);
             break;
         case form::special_rs_rd:
             // The jump register first, then the link register unless it is ra.
-            line.put_mnemonic(r.mnemonic).put_reg(rs);
+            put_field(line, row_index).put_reg(rs);
             if (RDREG(op) != REG_LINK) line.put_sep().put_reg(rd);
             break;
         case form::special_rd_rs_rt:
-            line.put_mnemonic(r.mnemonic).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
+            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
             break;
         case form::rs_branch:
-            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep();
+            put_field(line, row_index).put_reg(rs).put_sep();
             if (spelling == syntax::source)
                 put_source_target(line, labels, pc, op);
             else
                 line.put_target(labels, BRANCH_TARGET(pc, op));
             break;
         case form::main_jump:
-            line.put_mnemonic(r.mnemonic);
+            put_field(line, row_index);
             if (spelling == syntax::source)
                 put_source_target(line, labels, pc, op);
             else
                 line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
             break;
         case form::main_rs_rt_branch:
-            line.put_mnemonic(r.mnemonic).put_reg(rs).put_sep().put_reg(rt).put_sep();
+            put_field(line, row_index).put_reg(rs).put_sep().put_reg(rt).put_sep();
             if (spelling == syntax::source)
                 put_source_target(line, labels, pc, op);
             else
                 line.put_target(labels, BRANCH_TARGET(pc, op));
             break;
         case form::main_rt_rs_imm:
-            line.put_mnemonic(r.mnemonic).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
+            put_field(line, row_index).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
             break;
         case form::main_rt_rs_uimm:
-            line.put_mnemonic(r.mnemonic).put_reg(rt).put_sep().put_reg(rs).put_sep().put_hex16(UIMM16(op));
+            put_field(line, row_index).put_reg(rt).put_sep().put_reg(rs).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_uimm:
-            line.put_mnemonic(r.mnemonic).put_reg(rt).put_sep().put_hex16(UIMM16(op));
+            put_field(line, row_index).put_reg(rt).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_imm_rs:
-            line.put_mnemonic(r.mnemonic).put_reg(rt).put_sep();
+            put_field(line, row_index).put_reg(rt).put_sep();
             if (spelling == syntax::source)
                 line.put_hex16(UIMM16(op)).put_sep().put_reg(rs);
             else

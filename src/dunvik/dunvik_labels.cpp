@@ -1,6 +1,6 @@
 // Label discovery: the start address, branch targets and jump targets of an
 // image, each recorded once, the first kind recorded for an address winning.
-#include <cstdio>
+#include <cstring>
 
 #include "dunvik.h"
 
@@ -8,29 +8,95 @@ namespace dunvik {
 
 using namespace rsp;
 
-label_set::label_set(uint32_t pc, size_t size)
-    : list_("", 0, symbol_list::by_address),
-      pc_(pc),
-      span_(uint32_t(size - size % 4)),
-      wrap_(size <= SLICE_LIMIT),
-      tail_(size % 4 != 0) {}
+namespace {
+// Words a 64-bit entry of the inside array covers.
+constexpr uint32_t WORDS_PER_ENTRY = 32;
+size_t slot_of(uint32_t addr, size_t mask) { return size_t((addr * 0x9E3779B1u) >> 7) & mask; }
+}  // namespace
 
-const symbol* label_set::listed_at(uint32_t addr) const {
+label_set::label_set(uint32_t pc, size_t size)
+    : pc_(pc), span_(uint32_t(size - size % 4)), wrap_(size <= SLICE_LIMIT), tail_(size % 4 != 0) {
+    inside_.assign((span_ / 4 + WORDS_PER_ENTRY - 1) / WORDS_PER_ENTRY, 0);
+}
+
+sym_type label_set::listed_at(uint32_t addr) const {
     const uint32_t off = addr - pc_;
     if ((off < span_ && off % 4 == 0) || (tail_ && off == span_)) return at(addr);
-    return nullptr;
+    return sym_type::unknown;
 }
 
-void label_set::add(uint32_t addr, sym_type type, const char* format) {
-    if (list_.find_after_head(addr)) return;
-    char name[16];
-    std::snprintf(name, sizeof name, format, addr);
-    list_.sym_add(name, addr, type);
+sym_type label_set::outside_at(uint32_t addr) const {
+    if (outside_count_ == 0) return sym_type::unknown;
+    const size_t mask = outside_addr_.size() - 1;
+    for (size_t i = slot_of(addr, mask);; i = (i + 1) & mask) {
+        if (outside_kind_[i] == 0) return sym_type::unknown;
+        if (outside_addr_[i] == addr) return sym_type(outside_kind_[i]);
+    }
 }
 
-void label_set::label_addb(uint32_t addr) { add(addr, sym_type::branch, "l_0x%08X"); }
+void label_set::grow_outside() {
+    std::vector<uint32_t> addrs(outside_addr_.empty() ? 64 : 2 * outside_addr_.size(), 0);
+    std::vector<uint8_t> kinds(addrs.size(), 0);
+    const size_t mask = addrs.size() - 1;
+    for (size_t j = 0; j < outside_addr_.size(); ++j) {
+        if (outside_kind_[j] == 0) continue;
+        size_t i = slot_of(outside_addr_[j], mask);
+        while (kinds[i] != 0) i = (i + 1) & mask;
+        addrs[i] = outside_addr_[j];
+        kinds[i] = outside_kind_[j];
+    }
+    outside_addr_.swap(addrs);
+    outside_kind_.swap(kinds);
+}
 
-void label_set::label_addj(uint32_t addr) { add(addr, sym_type::func, "func_0x%08X"); }
+void label_set::add(uint32_t addr, sym_type type) {
+    const uint32_t d = addr - pc_;
+    if (d < span_ && d % 4 == 0) {
+        uint64_t& entry = inside_[d >> 7];
+        const unsigned shift = (d >> 1) & 62;
+        if ((entry >> shift) & 3) return;
+        entry |= uint64_t(type) << shift;
+        ++count_;
+        return;
+    }
+    if (2 * (outside_count_ + 1) > outside_addr_.size()) grow_outside();
+    const size_t mask = outside_addr_.size() - 1;
+    size_t i = slot_of(addr, mask);
+    for (; outside_kind_[i] != 0; i = (i + 1) & mask)
+        if (outside_addr_[i] == addr) return;
+    outside_addr_[i] = addr;
+    outside_kind_[i] = uint8_t(type);
+    ++outside_count_;
+    ++count_;
+}
+
+void label_set::label_addb(uint32_t addr) { add(addr, sym_type::branch); }
+
+void label_set::label_addj(uint32_t addr) { add(addr, sym_type::func); }
+
+namespace {
+// Two upper-case hexadecimal digits for every byte value.
+struct hex_pairs {
+    char digit[256][2];
+    constexpr hex_pairs() : digit() {
+        constexpr char HEX[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            digit[b][0] = HEX[b >> 4];
+            digit[b][1] = HEX[b & 15];
+        }
+    }
+};
+constexpr hex_pairs HEX_PAIRS;
+}  // namespace
+
+size_t label_name(char* out, sym_type type, uint32_t addr) {
+    const bool func = type == sym_type::func;
+    std::memcpy(out, func ? "func_0x" : "l_0x", func ? 7 : 4);
+    char* p = out + (func ? 7 : 4);
+    for (int shift = 24; shift >= 0; shift -= 8, p += 2) std::memcpy(p, HEX_PAIRS.digit[(addr >> shift) & 0xFF], 2);
+    *p = '\0';
+    return size_t(p - out);
+}
 
 uint32_t label_set::jump_lands(uint32_t target) const {
     if (!wrap_) return target;
@@ -41,11 +107,24 @@ uint32_t label_set::jump_lands(uint32_t target) const {
     return target;
 }
 
+namespace {
+// The opcodes of the rows that branch or jump: only their words are decoded
+// by the scan.
+constexpr uint64_t TARGET_OPCODES = [] {
+    uint64_t m = 0;
+    for (const op_row& r : op_rows())
+        if (r.kind == form::rs_branch || r.kind == form::main_rs_rt_branch || r.kind == form::main_jump)
+            m |= uint64_t(1) << OPCODE(r.match);
+    return m;
+}();
+}  // namespace
+
 void label_set::rsp_get_labels(const uint8_t* buff) {
     label_addj(pc_);
     for (uint32_t off = 0; off < span_; off += 4) {
         const uint32_t addr = pc_ + off;
         const uint32_t w = U32(buff + off);
+        if (!(TARGET_OPCODES >> OPCODE(w) & 1)) continue;
         switch (find_row(w).kind) {
             case form::rs_branch:
             case form::main_rs_rt_branch:

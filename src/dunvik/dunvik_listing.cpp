@@ -1,7 +1,13 @@
 // The buffer loop: the labels of an image, then one line per word with the
-// label lines in front of it, in either of the two listing modes.
+// label lines in front of it, in either of the two listing modes. The
+// listing is written straight into one buffer, which goes to the sink's
+// terminal (line by line), its spill (in large pieces) or its text.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "dunvik.h"
-#include "text_append.h"
 
 namespace dunvik {
 
@@ -9,89 +15,157 @@ using namespace rsp;
 
 namespace {
 
-// One run over an image: the labels, the open function span and the sink.
+// One run over an image: the labels, the open function span and the
+// listing buffer.
 struct listing {
     const label_set& labels;
     listing_sink& out;
-    const std::string* func_curr = nullptr;
+    bool func_open = false;
+    uint32_t func_curr = 0;       // the address of the open function
+    std::unique_ptr<char[]> buf;  // not cleared: only what is written is read
+    size_t cap = 0;
+    size_t used = 0;
 
-    void put(const std::string& s) { out.text.append(s); }
-    void put(const char* s) { out.text.append(s); }
-    void put(const line_buffer& line) { out.text.append(line.text, line.len); }
+    listing(const label_set& l, listing_sink& o) : labels(l), out(o) {
+        if (!out.text.empty()) {
+            put(out.text);
+            out.text.clear();
+        }
+    }
+
+    // Room for `n` more bytes at the end of the listing.
+    char* room(size_t n) {
+        if (used + n > cap) {
+            const size_t grown = std::max(used + n, 2 * cap);
+            std::unique_ptr<char[]> bigger(new char[grown]);
+            if (used) std::memcpy(bigger.get(), buf.get(), used);
+            buf = std::move(bigger);
+            cap = grown;
+        }
+        return buf.get() + used;
+    }
+    void put(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used += s.size();
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++used;
+    }
+    void put_name(sym_type type, uint32_t addr) {
+        char* p = room(16);
+        used += label_name(p, type, addr);
+    }
+    // The text of a line buffer, without tab or line end.
+    void put(const line_buffer& line) {
+        char* p = room(LINE_TEXT_MAX + 1);
+        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
+        if (line.len < SHORT_LINE)
+            std::memcpy(p, line.text, SHORT_LINE);
+        else
+            std::memcpy(p, line.text, line.len);
+        used += line.len;
+    }
+    // One instruction line: a tab, the text, a line end.
+    void put_line(const line_buffer& line) {
+        put('\t');
+        put(line);
+        put('\n');
+    }
+    // One ".byte" line per byte.
+    void put_bytes(const uint8_t* p, size_t n) {
+        static constexpr char HEX[] = "0123456789ABCDEF";
+        for (size_t i = 0; i < n; ++i) {
+            const char text[] = {'\t', '.', 'b', 'y', 't', 'e', ' ', '0', 'x', HEX[p[i] >> 4], HEX[p[i] & 15], '\n'};
+            put(std::string_view(text, sizeof text));
+        }
+    }
 
     // The label lines and function directives in front of the word at `addr`.
     void label_do(uint32_t addr) {
-        const symbol* s = labels.at(addr);
-        if (!s) return;
-        if (s->type == sym_type::func) {
-            if (func_curr) {
+        const sym_type t = labels.at(addr);
+        if (t == sym_type::unknown) return;
+        if (t == sym_type::func) {
+            if (func_open) {
                 put("\t.end ");
-                put(*func_curr);
+                put_name(sym_type::func, func_curr);
                 put("\n\n");
             }
-            func_curr = &s->name;
+            func_open = true;
+            func_curr = addr;
             put("\t.globl ");
-            put(s->name);
+            put_name(t, addr);
             put("\n\t.ent ");
-            put(s->name);
+            put_name(t, addr);
             put("\n\n");
         }
-        put(s->name);
+        put_name(t, addr);
         put(":\n");
     }
 
     // Closes the span still open at the end.
     void label_end() {
-        if (!func_curr) return;
+        if (!func_open) return;
         put("\n\t.end ");
-        put(*func_curr);
+        put_name(sym_type::func, func_curr);
         put("\n");
-        func_curr = nullptr;
+        func_open = false;
     }
 
     // The label line in front of the word at `addr` in a listing that
     // reassembles: no directives; a function is set off by an empty line.
     void source_label(uint32_t addr, bool first) {
-        const symbol* s = labels.at(addr);
-        if (!s) return;
-        if (s->type == sym_type::func && !first) put("\n");
-        put(s->name);
+        const sym_type t = labels.at(addr);
+        if (t == sym_type::unknown) return;
+        if (t == sym_type::func && !first) put("\n");
+        put_name(t, addr);
         put(":\n");
     }
 
+    // Hands what has been written to the terminal (every line) or to the
+    // spill (in large pieces).
     void flush_line() {
-        if (!out.tty) return;
-        std::fwrite(out.text.data(), 1, out.text.size(), out.tty);
-        std::fflush(out.tty);
-        out.text.clear();
+        if (out.tty) {
+            std::fwrite(buf.get(), 1, used, out.tty);
+            std::fflush(out.tty);
+            used = 0;
+        } else if (out.spill && used >= SPILL_BYTES) {
+            out.spill(std::string_view(buf.get(), used));
+            used = 0;
+        }
+    }
+
+    // What is left goes to the spill, or else to the sink's text.
+    void finish() {
+        flush_line();
+        if (out.spill && !out.tty) {
+            if (used) out.spill(std::string_view(buf.get(), used));
+        } else {
+            out.text.append(buf.get(), used);
+        }
+        used = 0;
     }
 };
 
-void put_bytes(std::string& out, const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) appendf(out, "\t.byte 0x%02X\n", unsigned(p[i]));
-}
-
 void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
-    listing_sink& out = run.out;
     line_buffer line;
     const size_t whole = size - size % 4;
+    const size_t span = run.labels.span();
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
-        run.label_do(addr);
+        // Stretches of 32 words without a label need no look-up each.
+        if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
         dunvik_one(line, addr, U32(buff + off), &run.labels);
-        out.text.push_back('\t');
-        run.put(line);
-        out.text.push_back('\n');
+        run.put_line(line);
         run.flush_line();
     }
     if (whole < size) {
         // The bytes after the last whole word, one at a time.
         run.label_do(pc + uint32_t(whole));
-        put_bytes(out.text, buff + whole, size - whole);
+        run.put_bytes(buff + whole, size - whole);
         run.flush_line();
     }
     run.label_end();
-    run.flush_line();
 }
 
 // Every line assembles back at its address: an instruction in the
@@ -100,9 +174,11 @@ void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& ru
 // address, where the assembler would align instructions and words, every
 // byte is written as a ".byte".
 void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
-    listing_sink& out = run.out;
-    appendf(out.text, "# Listed from 0x%08X; kovel -e 0x%08X -o IMAGE THIS_FILE rebuilds the %zu bytes.\n", pc, pc,
-            size);
+    char header[160];
+    const int n = std::snprintf(header, sizeof header,
+                                "# Listed from 0x%08X; kovel -e 0x%08X -o IMAGE THIS_FILE rebuilds the %zu bytes.\n",
+                                unsigned(pc), unsigned(pc), size);
+    run.put(std::string_view(header, size_t(n)));
     const bool aligned = pc % 4 == 0;
     line_buffer line, shown;
     const size_t whole = size - size % 4;
@@ -111,31 +187,28 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
         const uint32_t word = U32(buff + off);
         run.source_label(addr, off == 0);
         if (aligned && dunvik_source(line, addr, word, &run.labels)) {
-            out.text.push_back('\t');
-            run.put(line);
-            out.text.push_back('\n');
+            run.put_line(line);
         } else {
             dunvik_one(shown, addr, word, &run.labels);
             if (aligned) {
                 line.clear();
                 line.put(".word ").put_int32(word);
-                out.text.push_back('\t');
+                run.put('\t');
                 run.put(line);
             } else {
-                put_bytes(out.text, buff + off, 4);
-                out.text.pop_back();
+                run.put_bytes(buff + off, 4);
+                --run.used;  // the comment goes on the last byte's line
             }
-            out.text.append("\t# ");
+            run.put("\t# ");
             run.put(shown);
-            out.text.push_back('\n');
+            run.put('\n');
         }
         run.flush_line();
     }
     if (whole < size) {
         run.source_label(pc + uint32_t(whole), whole == 0);
-        put_bytes(out.text, buff + whole, size - whole);
+        run.put_bytes(buff + whole, size - whole);
     }
-    run.flush_line();
 }
 
 }  // namespace
@@ -143,12 +216,18 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
 void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out, listing_mode mode) {
     label_set labels(pc, size);
     labels.rsp_get_labels(buff);
-    listing run{labels, out};
-    if (!out.tty) out.text.reserve(out.text.size() + size * 8 + labels.count() * 48);
+    listing run(labels, out);
+    // A listing takes about 8 bytes of text per image byte (a listing that
+    // reassembles more); with a spill the buffer holds one piece.
+    if (!out.tty) {
+        const size_t whole_listing = size * (mode == listing_mode::reassemble ? 16 : 8) + labels.count() * 48 + 256;
+        run.room(out.spill ? std::min(whole_listing, SPILL_BYTES + 4096) : whole_listing);
+    }
     if (mode == listing_mode::reassemble)
         reassemble_listing(buff, pc, size, run);
     else
         standard_listing(buff, pc, size, run);
+    run.finish();
 }
 
 }  // namespace dunvik

@@ -13,14 +13,14 @@ namespace {
 // The operand that reaches a branch or jump target: a label with a line in
 // the listing, or a number.
 struct target_text {
-    const symbol* label = nullptr;
+    sym_type label = sym_type::unknown;  // the kind of the label at `number`, if any
     uint32_t number = 0;
 };
 
 bool branch_operand(const label_set* labels, uint32_t pc, uint32_t op, target_text& t) {
     const uint32_t target = BRANCH_TARGET(pc, op);
     if (target & 3u) return false;  // the assembler takes word addresses only
-    t.label = labels ? labels->listed_at(target) : nullptr;
+    t.label = labels ? labels->listed_at(target) : sym_type::unknown;
     t.number = target;
     return true;
 }
@@ -34,8 +34,9 @@ bool jump_operand(const label_set* labels, uint32_t pc, uint32_t op, target_text
     bool found = false;
     for (uint32_t c : candidates) {
         if (!jump_reaches(slot, c) || jump_field(c) != field) continue;
-        if (const symbol* s = labels ? labels->listed_at(c) : nullptr) {
-            t.label = s;
+        if (const sym_type k = labels ? labels->listed_at(c) : sym_type::unknown; k != sym_type::unknown) {
+            t.label = k;
+            t.number = c;
             return true;
         }
         if (!found) t.number = c;
@@ -53,8 +54,8 @@ bool target_operand(const decode_row& r, const label_set* labels, uint32_t pc, u
 void put_source_target(line_buffer& line, const label_set* labels, uint32_t pc, uint32_t op) {
     target_text t;
     if (!target_operand(find_row(op), labels, pc, op, t)) return;
-    if (t.label)
-        line.put(std::string_view(t.label->name));
+    if (t.label != sym_type::unknown)
+        line.put_label(t.label, t.number);
     else
         line.put_int32(t.number);
 }

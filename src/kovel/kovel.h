@@ -21,19 +21,78 @@ inline constexpr size_t LINE_MAX_CHARS = 510;      // a line without its line en
 inline constexpr size_t DISPATCH_MAX_CHARS = 255;  // instruction text the dispatch examines
 inline constexpr size_t FILENAME_MAX_CHARS = 260;  // source name kept for messages
 
+struct opdesc;
+
+// One text the first pass laid out: an instruction (with its row) or a
+// directive, where it stands in the source and what the messages about it
+// quote. The second pass writes the image from these without reading the
+// source again. (A source of 4 GiB or more is read again instead.)
+struct laid_text {
+    uint32_t line_start;  // curline_s: offset in the source
+    int32_t line_n;
+    uint16_t line_len;
+    uint16_t text_start;  // the instruction's operands or the directive's text, from line_start
+    uint16_t text_len;
+    uint8_t row;  // the opcode table row (opdesc_index), or LAID_DIRECTIVE
+};
+inline constexpr uint8_t LAID_DIRECTIVE = 0xFF;
+static_assert(sizeof(laid_text) == 16);
+
+// The texts of a stretch of whole lines, in order: the address before the
+// first, and the number of the line before the stretch.
+struct laid_part {
+    std::vector<laid_text> texts;
+    uint32_t pc = 0;
+    int32_t line_base = 0;  // added to every text's line_n
+};
+
+// A label found while a stretch of the source was laid out apart from the
+// rest: its name (and the name's hash), and how many texts of that stretch
+// stand before it.
+struct deferred_label {
+    std::string_view name;
+    uint64_t hash;
+    size_t before;
+    uint32_t words;  // the stretch's shape (below) before the label
+    bool aligned;
+};
+
+// What a stretch does to the location, when that is known without its
+// start: every text aligns to 4 (instructions, .ent, .word, .single), all
+// but .ent then add 4 (`words` of them), and `aligned` once one has.
+struct stretch_shape {
+    bool simple = true;
+    bool aligned = false;
+    uint32_t words = 0;
+};
+
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
-    symbol_list head;      // head record "ADDRESS_START" at the start address
+private:
+    std::unique_ptr<symbol_list> own_list_;  // none in a helper of the second pass
+public:
+    symbol_list& head;     // head record "ADDRESS_START" at the start address
     std::string filename;
     std::string_view curline_s;  // the current line after line-end trimming and comment removal
     int32_t curline_n = 0;
     uint32_t pc_base = 0;
     uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
     std::string* messages;  // warnings, errors and debug traces, in order
+    std::vector<laid_part> laid;  // what the last first pass laid out, in order
+    bool laid_complete = false;   // the last first pass ran to the end
+    // When set, the first pass keeps the labels here instead of adding them
+    // (a helper laying out a stretch whose addresses are not known yet).
+    std::vector<deferred_label>* deferred = nullptr;
+    stretch_shape shape;  // with `deferred`: the shape of the stretch so far
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
+    // A state that writes a stretch of the second pass beside others: it
+    // shares `main`'s source and symbols (which it only reads) and keeps
+    // its own location, line and messages.
+    assembler(const assembler& main, std::string& msgs);
 };
+
 
 // A new state for one source, with the head symbol "ADDRESS_START" at `pc`;
 // none when memory cannot be obtained.
@@ -70,6 +129,9 @@ struct opdesc {
 
 // The row whose name is exactly the `len` characters at `str`, or none.
 const opdesc* in_ops_set(const char* str, size_t len);
+// A row's place in the opcode table (below LAID_DIRECTIVE), and back.
+uint8_t opdesc_index(const opdesc* row);
+const opdesc* opdesc_at(uint8_t index);
 // Whether the first word of `str` is a mnemonic.
 bool is_rsp_op(std::string_view str);
 // The instruction word for the instruction text `str`.

@@ -1,6 +1,9 @@
 // Operand scanning and evaluation.
 #include "kovel_operands.h"
 
+#include <array>
+#include <iterator>
+
 #include "kovel_keywords.h"
 #include "number.h"
 #include "rsp_regs.h"
@@ -36,6 +39,23 @@ bool operand_scanner::integer(int base, int32_t& out) {
 
 namespace {
 
+// The scalar register names.
+constexpr size_t SCALAR_NAME_COUNT = std::size(rsp::SCALAR_REGS);
+struct scalar_name_list {
+    const char* name[SCALAR_NAME_COUNT];
+};
+constexpr scalar_name_list SCALAR_NAME_LIST = [] {
+    scalar_name_list l{};
+    for (size_t i = 0; i < SCALAR_NAME_COUNT; ++i) l.name[i] = rsp::SCALAR_REGS[i].name;
+    return l;
+}();
+constexpr packed_keywords<SCALAR_NAME_COUNT, 8> SCALAR_NAMES(SCALAR_NAME_LIST.name);
+constexpr auto SCALAR_ROWS = [] {
+    std::array<reg_t, SCALAR_NAME_COUNT> rows{};
+    for (size_t i = 0; i < SCALAR_NAME_COUNT; ++i) rows[i] = {rsp::SCALAR_REGS[i].name, rsp::SCALAR_REGS[i].num};
+    return rows;
+}();
+
 // "$n" with n a decimal number 0..31; otherwise the "$" is dropped and the
 // rest goes to the keyword table.
 template <const reg_t* (*lookup)(const char*, size_t)>
@@ -59,7 +79,27 @@ uint32_t register_operand(assembler& a, const operand_token& token) {
 
 }  // namespace
 
-int get_reg(std::string_view token) { return register_number<in_reg_set>(token); }
+const reg_t* in_reg_set(const char* str, size_t len) {
+    const int k = SCALAR_NAMES.find(str, len);
+    return k < 0 ? nullptr : &SCALAR_ROWS[size_t(k)];
+}
+
+int get_reg(std::string_view token) {
+    // The common forms first: a name, or "$" and one or two digits.
+    const size_t n = token.size();
+    if (n >= 2 && n <= 3 && token[0] == '$') {
+        const unsigned d0 = unsigned(token[1] - '0');
+        if (d0 < 10) {
+            if (n == 2) return int(d0);
+            const unsigned d1 = unsigned(token[2] - '0');
+            if (d1 < 10 && d0 * 10 + d1 <= rsp::F_RS.mask()) return int(d0 * 10 + d1);
+        }
+    } else if (n != 0 && token[0] != '$' && !is_c_space(token[0])) {
+        const int k = SCALAR_NAMES.find(token.data(), n);
+        return k < 0 ? -1 : SCALAR_ROWS[size_t(k)].num;
+    }
+    return register_number<in_reg_set>(token);
+}
 
 int get_cop0_reg(std::string_view token) { return register_number<in_cop0_reg_set>(token); }
 

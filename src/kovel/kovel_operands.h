@@ -27,6 +27,16 @@ struct operand_token {
     bool overlong = false;
 };
 
+// White space and the comma: where every token ends.
+struct token_end_table {
+    bool at[256] = {};
+    constexpr token_end_table() {
+        for (char c : {' ', '\t', '\n', '\v', '\f', '\r', ','}) at[uint8_t(c)] = true;
+    }
+};
+inline constexpr token_end_table TOKEN_ENDS;
+inline bool is_token_end(char c) { return TOKEN_ENDS.at[uint8_t(c)]; }
+
 // Matches operand text item by item, as sscanf matches a pattern: each call
 // consumes what it matched and returns whether it matched; after the first
 // mismatch every further call fails. Count the items stored to know how many
@@ -42,10 +52,12 @@ public:
     bool token(operand_token& out, token_kind kind, char stop = '\0') {
         if (failed_) return false;
         size_t b = pos_;
-        while (pos_ < text_.size()) {
-            char c = text_[pos_];
-            if (is_c_space(c) || c == ',' || (stop != '\0' && c == stop)) break;
-            ++pos_;
+        const size_t n = text_.size();
+        const char* t = text_.data();
+        if (stop == '\0') {
+            while (pos_ < n && !is_token_end(t[pos_])) ++pos_;
+        } else {
+            while (pos_ < n && !is_token_end(t[pos_]) && t[pos_] != stop) ++pos_;
         }
         if (pos_ == b) return fail();
         out.text = text_.substr(b, pos_ - b);

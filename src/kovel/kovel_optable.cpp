@@ -96,11 +96,42 @@ constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
     return t;
 }();
 
+// The rows the assembler knows, in table order, and their mnemonics.
+constexpr size_t ASSEMBLED_COUNT = [] {
+    size_t n = 0;
+    for (const rsp::op_row& r : rsp::op_rows()) n += r.assembles();
+    return n;
+}();
+struct assembled_rows {
+    const char* name[ASSEMBLED_COUNT];
+    uint8_t row[ASSEMBLED_COUNT];
+};
+constexpr assembled_rows ASSEMBLED = [] {
+    assembled_rows a{};
+    size_t n = 0;
+    for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
+        if (rsp::RSP_OPS[i].assembles()) {
+            a.name[n] = rsp::RSP_OPS[i].mnemonic;
+            a.row[n++] = uint8_t(i);
+        }
+    return a;
+}();
+static_assert(rsp::RSP_OP_COUNT <= 256);
+
+constexpr packed_keywords<ASSEMBLED_COUNT, 11> MNEMONICS(ASSEMBLED.name);
+static_assert(MNEMONICS.max_len <= PACKED_MAX, "a mnemonic longer than eight characters");
+
 }  // namespace
 
+static_assert(rsp::RSP_OP_COUNT < LAID_DIRECTIVE);
+
+uint8_t opdesc_index(const opdesc* row) { return uint8_t(row - OPDESCS.data()); }
+
+const opdesc* opdesc_at(uint8_t index) { return &OPDESCS[index]; }
+
 const opdesc* in_ops_set(const char* str, size_t len) {
-    const op_keyword* k = in_op_keywords(str, len);
-    return k ? &OPDESCS[size_t(k->row)] : nullptr;
+    const int k = MNEMONICS.find(str, len);
+    return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
 }
 
 }  // namespace kovel

@@ -1,12 +1,20 @@
 // The two passes over the source: line reading, comments, labels, directives
 // and the layout of the image; and the dispatch of instruction lines through
 // the opcode table.
+#include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
+
+#include <sched.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kovel.h"
 #include "number.h"
@@ -16,31 +24,76 @@ namespace kovel {
 
 namespace {
 
+// The characters the line reader stops at.
+struct line_specials {
+    bool at[256] = {};
+    constexpr line_specials() {
+        at[uint8_t('\n')] = at[uint8_t('\0')] = at[uint8_t('#')] = at[uint8_t('/')] = true;
+    }
+};
+constexpr line_specials LINE_SPECIALS;
+
+// The first special character at or after `q`, or `end`: sixteen bytes at a
+// time where the processor compares them at once.
+const char* next_special(const char* q, const char* end) {
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n'), hash = _mm_set1_epi8('#'), slash = _mm_set1_epi8('/');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, hash)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, nul)));
+        if (const unsigned bits = unsigned(_mm_movemask_epi8(m))) return q + __builtin_ctz(bits);
+        q += 16;
+    }
+#endif
+    while (q < end && !LINE_SPECIALS.at[uint8_t(*q)]) ++q;
+    return q;
+}
+
 // Reads the next line of the current pass and prepares it: the line end and
 // the white space before it go, comments are cut ("#" first, else "//").
 // Sets curline_s and returns the text without its leading white space; false
-// at the end of the source.
+// at the end of the source. One scan finds the line end, a NUL byte and the
+// comment marks together.
 bool next_line(assembler& a, std::string_view& text) {
     const std::string_view src = a.src;
     if (a.src_pos >= src.size()) return false;
-    const size_t start = a.src_pos;
-    const void* nl = std::memchr(src.data() + start, '\n', src.size() - start);
-    const size_t end = nl ? size_t(static_cast<const char*>(nl) - src.data()) : src.size();
-    a.src_pos = nl ? end + 1 : src.size();
+    const char* const begin = src.data() + a.src_pos;
+    const char* const end = src.data() + src.size();
+    const char* hash = nullptr;
+    const char* slashes = nullptr;
+    const char* nul = nullptr;
+    const char* q = begin;
+    for (; (q = next_special(q, end)) < end; ++q) {
+        const char c = *q;
+        if (c == '\n') break;
+        if (c == '#') {
+            if (!hash) hash = q;
+        } else if (c == '/') {
+            if (!slashes && q + 1 < end && q[1] == '/') slashes = q;
+        } else if (!nul) {
+            nul = q;
+        }
+    }
+    const bool nl = q < end;
+    a.src_pos = nl ? size_t(q - src.data()) + 1 : src.size();
     ++a.curline_n;
-    std::string_view line = src.substr(start, end - start);
+    std::string_view line(begin, size_t(q - begin));
     if (line.size() > LINE_MAX_CHARS) {
         a.curline_s = line.substr(0, LINE_MAX_CHARS);
         ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
     }
     // Text stops at a NUL byte, as it would in a C string.
-    if (const void* z = std::memchr(line.data(), '\0', line.size()))
-        line = line.substr(0, size_t(static_cast<const char*>(z) - line.data()));
+    if (nul)
+        line = line.substr(0, size_t(nul - begin));
     else if (nl)
         while (!line.empty() && is_c_space(line.back())) line.remove_suffix(1);
-    size_t cut = line.find('#');
-    if (cut == std::string_view::npos) cut = line.find("//");
-    if (cut != std::string_view::npos) line = line.substr(0, cut);
+    const char* const line_end = begin + line.size();
+    if (hash && hash < line_end)
+        line = line.substr(0, size_t(hash - begin));
+    else if (slashes && slashes + 1 < line_end)
+        line = line.substr(0, size_t(slashes - begin));
     a.curline_s = line;
     text = skip_space(line);
     return true;
@@ -98,13 +151,15 @@ uint32_t single_bits(double d) {
     return bits;
 }
 
-void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
-    const directive_keyword* d = nullptr;
+// The first keyword that `text` begins with, or none.
+const directive_keyword* find_directive(std::string_view text) {
     for (const directive_keyword& k : DIRECTIVES)
-        if (text.substr(0, k.keyword.size()) == k.keyword) {
-            d = &k;
-            break;
-        }
+        if (text.substr(0, k.keyword.size()) == k.keyword) return &k;
+    return nullptr;
+}
+
+void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
+    const directive_keyword* d = find_directive(text);
     if (!d) ERROR(a, "Unrecognized line\n");
     const std::string_view operand = text.substr(d->keyword.size());
     const bool second = image != nullptr;
@@ -193,10 +248,14 @@ struct split_text {
 // The mnemonic runs up to the first white space; the operands begin at the
 // first non-blank character after it. Only the first 255 characters count.
 split_text split_instruction(std::string_view str) {
-    str = skip_space(str.substr(0, DISPATCH_MAX_CHARS));
-    size_t e = 0;
-    while (e < str.size() && !is_c_space(str[e])) ++e;
-    return {str.substr(0, e), skip_space(str.substr(e))};
+    const char* p = str.data();
+    const char* const end = p + std::min(str.size(), DISPATCH_MAX_CHARS);
+    while (p < end && is_c_space(*p)) ++p;
+    const char* const m = p;
+    while (p < end && !is_c_space(*p)) ++p;
+    const char* const m_end = p;
+    while (p < end && is_c_space(*p)) ++p;
+    return {std::string_view(m, size_t(m_end - m)), std::string_view(p, size_t(end - p))};
 }
 
 // The opcode table row of an instruction text, or none.
@@ -204,9 +263,23 @@ const opdesc* find_op(const split_text& s) {
     return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
 }
 
+// Where `part` (a piece of the current line) lies in the source.
+laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
+    return {uint32_t(a.curline_s.data() - a.src.data()), a.curline_n, uint16_t(a.curline_s.size()),
+            uint16_t(part.data() - a.curline_s.data()), uint16_t(part.size()), row};
+}
+
+// Sources up to this size are laid out for the second pass.
+constexpr size_t LAID_SOURCE_MAX = UINT32_MAX;
+
+void lay(assembler& a, const laid_text& t) {
+    if (a.src.size() <= LAID_SOURCE_MAX) a.laid.back().texts.push_back(t);
+}
+
 // One prepared text, classified the same way in both passes: instruction
 // (its first word is a mnemonic), directive, label (what follows the label's
-// ":" is a text of its own), else an unrecognised line.
+// ":" is a text of its own), else an unrecognised line. The first pass
+// (no image) records every instruction and directive in `a.laid`.
 void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
     for (;;) {
         const split_text split = split_instruction(text);
@@ -216,12 +289,25 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
                 // What assemble_rsp_op does, without looking the row up again.
                 uint32_t word = row->assemble(a, *row, split.operands);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
+            } else {
+                lay(a, laid_at(a, split.operands, opdesc_index(row)));
+                a.shape.aligned = true;
+                ++a.shape.words;
             }
             a.pc_curr += 4;
             return;
         }
         if (text[0] == '.') {
             do_directive(a, text, image);
+            if (!image) {
+                lay(a, laid_at(a, text, LAID_DIRECTIVE));
+                const directive kind = find_directive(text)->kind;
+                if (kind == directive::ent || kind == directive::word || kind == directive::single)
+                    a.shape.aligned = true;
+                else
+                    a.shape.simple = false;
+                if (kind == directive::word || kind == directive::single) ++a.shape.words;
+            }
             return;
         }
         size_t colon = text.find(':');
@@ -232,28 +318,212 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
             if (name.size() > SYM_NAME_MAX)
                 ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
                       int(SYM_NAME_MAX));
-            a.head.sym_add(name, a.pc_curr);
+            if (a.deferred)
+                a.deferred->push_back(
+                    {name, symbol_list::name_hash(name), a.laid.back().texts.size(), a.shape.words, a.shape.aligned});
+            else
+                a.head.sym_add(name, a.pc_curr);
         }
         text = skip_space(text.substr(colon + 1));
         if (text.empty()) return;
     }
 }
 
+void run_lines(assembler& a, std::vector<uint8_t>* image) {
+    std::string_view text;
+    while (next_line(a, text))
+        if (!text.empty()) do_text(a, text, image);
+}
+
 int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
     a.curline_n = 0;
-    std::string_view text;
-    while (next_line(a, text))
-        if (!text.empty()) do_text(a, text, image);
+    if (!image) {
+        a.laid_complete = false;
+        a.laid.assign(1, laid_part{{}, a.pc_base, 0});
+        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.back().texts.reserve(a.src.size() / 24);  // about one text per line
+    }
+    run_lines(a, image);
+    if (!image) a.laid_complete = a.src.size() <= LAID_SOURCE_MAX;
+    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+}
+
+// The processors this run may use.
+unsigned usable_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs work(0) .. work(n - 1), all but the first on threads of their own.
+template <typename F>
+void run_helpers(size_t n, F&& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (size_t h = 1; h < n; ++h) threads.emplace_back(work, h);
+    work(size_t(0));
+    for (std::thread& t : threads) t.join();
+}
+
+// The first pass over a long source: stretches of whole lines are read,
+// split and classified at once by helper states, which keep their texts
+// and labels; then one walk in source order gives every text and label its
+// address, exactly as a single walk does. A stretch that meets an error
+// makes the whole pass run again as a single walk, which reports it.
+int64_t layout(assembler& a) {
+    constexpr size_t MAX_HELPERS = 8;
+    constexpr size_t MIN_BYTES_EACH = size_t(1) << 18;
+    const size_t size = a.src.size();
+    const size_t helpers = std::min({size_t(usable_cpus()), MAX_HELPERS, size / MIN_BYTES_EACH});
+    if (helpers < 2 || size > LAID_SOURCE_MAX) return run_pass(a, nullptr);
+
+    struct piece {
+        std::string messages;
+        std::unique_ptr<assembler> state;
+        std::vector<deferred_label> labels;
+        size_t from = 0, to = 0;
+        bool failed = false;
+    };
+    std::vector<piece> pieces(helpers);
+    size_t cut = 0;
+    for (size_t h = 0; h < helpers; ++h) {
+        pieces[h].from = cut;
+        size_t end = h + 1 == helpers ? size : std::max(cut, size / helpers * (h + 1));
+        if (end < size) {
+            const void* nl = std::memchr(a.src.data() + end, '\n', size - end);
+            end = nl ? size_t(static_cast<const char*>(nl) - a.src.data()) + 1 : size;
+        }
+        pieces[h].to = cut = end;
+    }
+    run_helpers(helpers, [&](size_t h) {
+        piece& p = pieces[h];
+        try {
+            p.state = std::make_unique<assembler>(a, p.messages);
+            assembler& s = *p.state;
+            s.src = a.src.substr(0, p.to);  // offsets stay those of the whole source
+            s.src_pos = p.from;
+            s.deferred = &p.labels;
+            s.laid.assign(1, laid_part{});
+            s.laid.back().texts.reserve((p.to - p.from) / 24);
+            run_lines(s, nullptr);
+        } catch (...) {
+            p.failed = true;
+        }
+    });
+    for (const piece& p : pieces)
+        if (p.failed) return run_pass(a, nullptr);
+
+    // Every text and label its address, in source order.
+    size_t labels = 0;
+    for (const piece& p : pieces) labels += p.labels.size();
+    a.head.reserve_names(labels);
+    a.laid.clear();
+    a.pc_curr = a.pc_base;
+    int32_t line_base = 0;
+    for (piece& p : pieces) {
+        laid_part& part = a.laid.emplace_back();
+        part.texts.swap(p.state->laid.back().texts);
+        part.pc = a.pc_curr;
+        part.line_base = line_base;
+        const stretch_shape& shape = p.state->shape;
+        if (shape.simple) {
+            // Known from the start address alone: no text needs a look.
+            const uint32_t start = a.pc_curr;
+            const uint32_t base = (start + 3u) & ~3u;
+            for (const deferred_label& l : p.labels)
+                a.head.sym_add(l.name, l.hash, l.aligned ? base + 4u * l.words : start, sym_type::unknown);
+            a.pc_curr = shape.aligned ? base + 4u * shape.words : start;
+            line_base += p.state->curline_n;
+            continue;
+        }
+        size_t next_label = 0;
+        auto labels_before = [&](size_t i) {
+            for (; next_label < p.labels.size() && p.labels[next_label].before == i; ++next_label) {
+                const deferred_label& l = p.labels[next_label];
+                a.head.sym_add(l.name, l.hash, a.pc_curr, sym_type::unknown);
+            }
+        };
+        for (size_t i = 0; i < part.texts.size(); ++i) {
+            labels_before(i);
+            const laid_text& t = part.texts[i];
+            if (t.row != LAID_DIRECTIVE) {
+                align(a, 4);
+                a.pc_curr += 4;
+            } else {
+                a.curline_n = t.line_n + line_base;
+                a.curline_s = a.src.substr(t.line_start, t.line_len);
+                do_directive(a, a.curline_s.substr(t.text_start, t.text_len), nullptr);
+            }
+        }
+        labels_before(part.texts.size());
+        line_base += p.state->curline_n;
+    }
+    a.curline_n = line_base;
+    a.laid_complete = true;
+    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+}
+
+// Writes the texts of `part`; returns the location after them.
+uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& image) {
+    a.pc_curr = part.pc;
+    for (const laid_text& t : part.texts) {
+        a.curline_n = t.line_n + part.line_base;
+        a.curline_s = a.src.substr(t.line_start, t.line_len);
+        const std::string_view text = a.curline_s.substr(t.text_start, t.text_len);
+        if (t.row != LAID_DIRECTIVE) {
+            align(a, 4);
+            const opdesc* row = opdesc_at(t.row);
+            uint32_t word = row->assemble(a, *row, text);
+            if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
+            a.pc_curr += 4;
+        } else {
+            do_directive(a, text, &image);
+        }
+    }
+    return a.pc_curr;
+}
+
+// The second pass over what the first pass laid out: the same texts in the
+// same order, each classified already, so no line is read or split again.
+// The parts of a long source are written at once, each by a helper state of
+// its own; their messages are joined in source order, up to and including
+// the first error, so the result is the one a single walk gives.
+int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
+    const size_t parts = a.laid.size();
+    if (parts == 1) return int64_t(uint32_t(write_part(a, a.laid[0], image) - a.pc_base));
+
+    struct helper {
+        std::string messages;
+        uint32_t end_pc = 0;
+        std::exception_ptr failure;
+    };
+    std::vector<helper> helpers(parts);
+    run_helpers(parts, [&](size_t h) {
+        helper& p = helpers[h];
+        try {
+            assembler s(a, p.messages);
+            p.end_pc = write_part(s, a.laid[h], image);
+        } catch (...) {
+            p.failure = std::current_exception();
+        }
+    });
+    for (helper& p : helpers) {
+        *a.messages += p.messages;
+        if (p.failure) std::rethrow_exception(p.failure);
+    }
+    a.pc_curr = helpers.back().end_pc;
     return int64_t(uint32_t(a.pc_curr - a.pc_base));
 }
 
 }  // namespace
 
-int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
+int64_t first_pass(assembler& a) { return layout(a); }
 
-int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) { return run_pass(a, &buffer); }
+int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) {
+    if (a.laid_complete) return write_laid(a, buffer);
+    return run_pass(a, &buffer);
+}
 
 bool is_rsp_op(std::string_view str) { return find_op(split_instruction(str)) != nullptr; }
 

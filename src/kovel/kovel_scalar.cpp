@@ -10,6 +10,7 @@
 
 #include "kovel.h"
 #include "kovel_operands.h"
+#include "number.h"
 
 namespace kovel {
 
@@ -30,9 +31,28 @@ struct operand_tokens {
 // tokens were stored. `rest` continues with the scanner after them.
 template <token_kind... Kinds>
 int scan_tokens(std::string_view params, operand_tokens<Kinds...>& tok, operand_scanner* rest = nullptr) {
-    operand_scanner local(params);
-    operand_scanner& s = rest ? *rest : local;
     int has = 0;
+    if (!rest) {
+        // What the scanner does below, in one walk over the text.
+        const char* p = params.data();
+        const char* const e = p + params.size();
+        for (size_t i = 0; i < sizeof...(Kinds); ++i) {
+            if (i > 0) {
+                while (p < e && is_c_space(*p)) ++p;
+                if (p == e || *p != ',') break;
+                ++p;
+                while (p < e && is_c_space(*p)) ++p;
+            }
+            const char* const b = p;
+            while (p < e && !is_token_end(*p)) ++p;
+            if (p == b) break;
+            tok.token[i].text = std::string_view(b, size_t(p - b));
+            tok.token[i].overlong = tok.token[i].text.size() > size_t(tok.kind[i]);
+            ++has;
+        }
+        return has;
+    }
+    operand_scanner& s = *rest;
     for (size_t i = 0; i < sizeof...(Kinds); ++i) {
         if (i > 0 && !s.space().literal(',')) break;
         if (i > 0) s.space();

@@ -397,11 +397,14 @@ TEST(DunvikCli, WritesLineByLineOnlyToATerminal) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(DunvikCli, OutOfMemory) {
     temp_dir d;
-    // Every word a branch to itself: a label per word.
+    // Every word a jump to an address of its own outside the image: a label
+    // per word that the image's own words cannot hold, so the labels need
+    // several times the image's 32 MiB, more than the limit leaves.
     std::string image;
-    for (int i = 0; i < (1 << 20); ++i) image += words({0x1000FFFF});
+    image.reserve(size_t(32) << 20);
+    for (uint32_t i = 0; i < (uint32_t(8) << 20); ++i) image += words({0x08000000u | (0x01000000u + i)});
     d.write("big.bin", image);
-    program_result p = run_program("/bin/sh", {"-c", "ulimit -v 150000; exec \"$0\" -O big.bin", dunvik}, "XYZ",
+    program_result p = run_program("/bin/sh", {"-c", "ulimit -v 100000; exec \"$0\" -O big.bin", dunvik}, "XYZ",
                                    d.path());
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.err, "dunvik: fatal: out of memory\n");

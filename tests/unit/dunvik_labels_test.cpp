@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,64 @@ TEST(DunvikLabels, StartAddressZeroAndBranchesToZero) {
     EXPECT_NE(listing({beq(0x80, 0xABC0)}).find("l_0x0000ABC0\n"), std::string::npos);
 }
 
+// The label lines of a listing, in order.
+std::vector<std::string> label_lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = text.find('\n', i);
+        std::string line = text.substr(i, e - i);
+        if (!line.empty() && line.back() == ':') out.push_back(line);
+        i = e + 1;
+    }
+    return out;
+}
+
+TEST(DunvikLabels, LabelsAtEveryPlaceOfTheWordIndex) {
+    // 100 words from 0x80: branches to the first, the last, words on both
+    // sides of 32-word boundaries, and just past the end (no line there).
+    std::vector<uint32_t> words(100, 0);
+    const uint32_t last = 0x80 + 4 * 99;
+    const uint32_t targets[] = {0x80 + 4 * 31, 0x80 + 4 * 32, 0x80 + 4 * 63, 0x80 + 4 * 64, last, last + 4};
+    for (size_t i = 0; i < std::size(targets); ++i) words[i] = beq(0x80 + 4 * uint32_t(i), targets[i]);
+    const std::string text = listing(words);
+    EXPECT_EQ(label_lines(text), (std::vector<std::string>{"func_0x00000080:", "l_0x000000FC:", "l_0x00000100:",
+                                                           "l_0x0000017C:", "l_0x00000180:", "l_0x0000020C:"}));
+    // The label of the last word stands right before it.
+    EXPECT_NE(text.find("l_0x0000020C:\n\tnop\n\n\t.end func_0x00000080\n"), std::string::npos);
+    EXPECT_NE(text.find("\tbeq    r0, r0, l_0x00000210\n"), std::string::npos);
+}
+
+TEST(DunvikLabels, StartAddressAtTheTopWrapsToZero) {
+    // Words at 0xFFFFFFFC and 0: the first branches to the second, the
+    // second to the first.
+    const std::string text = listing({beq(0xFFFFFFFC, 0), beq(0, 0xFFFFFFFC)}, 0xFFFFFFFC);
+    EXPECT_EQ(text,
+              "\t.globl func_0xFFFFFFFC\n\t.ent func_0xFFFFFFFC\n\nfunc_0xFFFFFFFC:\n"
+              "\tbeq    r0, r0, l_0x00000000\n"
+              "l_0x00000000:\n"
+              "\tbeq    r0, r0, func_0xFFFFFFFC\n"
+              "\n\t.end func_0xFFFFFFFC\n");
+}
+
+TEST(DunvikLabels, ManyTargetsOutsideTheImage) {
+    // 300 words, each a branch to its own address before the image, and a
+    // jump from an unaligned start to an aligned address between its words.
+    std::vector<uint32_t> words;
+    const uint32_t pc = 0x10000;
+    for (uint32_t i = 0; i < 300; ++i) words.push_back(beq(pc + 4 * i, pc - 4 * (i + 1)));
+    const std::string text = listing(words, pc);
+    EXPECT_EQ(label_lines(text), std::vector<std::string>{"func_0x00010000:"});
+    for (uint32_t i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\tbeq    r0, r0, l_0x%08X\n", unsigned(pc - 4 * (i + 1)));
+        ASSERT_NE(text.find(name), std::string::npos) << name;
+    }
+    const std::string odd = listing({j(0x84), 0, 0}, 0x82);
+    EXPECT_NE(odd.find("\tj      func_0x00000084\n"), std::string::npos);
+    EXPECT_EQ(label_lines(odd), std::vector<std::string>{"func_0x00000082:"});
+}
+
 TEST(DunvikLabels, TrailingBytes) {
     std::vector<uint8_t> bytes = image({beq(0x80, 0x88), 0});
     bytes.push_back(0xAB);
@@ -176,13 +236,14 @@ TEST(DunvikLabels, LabelSetRecordsEachAddressOnce) {
     labels.label_addj(0x90);
     labels.label_addj(0xA0);
     labels.label_addb(0xA0);
-    ASSERT_NE(labels.at(0x90), nullptr);
-    EXPECT_EQ(labels.at(0x90)->type, sym_type::branch);
-    EXPECT_EQ(labels.at(0x90)->name, "l_0x00000090");
-    EXPECT_EQ(labels.at(0xA0)->type, sym_type::func);
-    EXPECT_EQ(labels.at(0xA0)->name, "func_0x000000A0");
+    EXPECT_EQ(labels.at(0x90), sym_type::branch);
+    EXPECT_EQ(labels.at(0xA0), sym_type::func);
+    dunvik::line_buffer line;
+    EXPECT_STREQ(line.put_target(&labels, 0x90).text, "l_0x00000090");
+    line.clear();
+    EXPECT_STREQ(line.put_target(&labels, 0xA0).text, "func_0x000000A0");
     EXPECT_EQ(labels.count(), 2u);
-    EXPECT_EQ(labels.at(0), nullptr);  // the head is no label
+    EXPECT_EQ(labels.at(0), sym_type::unknown);
 }
 
 TEST(DunvikLabels, TargetsWithoutLabels) {

@@ -1,5 +1,8 @@
 // The two passes: line preparation, labels, directives, layout and messages.
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -171,6 +174,150 @@ TEST(Passes, Limits) {
     // Text stops at a NUL byte.
     r = assemble(std::string(".byte 5\0junk\nnop\n", 17));
     EXPECT_EQ(r.hex, "05 00 00 00 00 00 00 00");
+}
+
+TEST(Passes, NamesThatLookLikeNumbersAreNamesFirst) {
+    // Labels named 10 and 0x20: every evaluator that looks symbols up finds
+    // them before it reads a number; .word reads its number first.
+    assembled r = assemble(
+        "10:\n nop\n beq r0, r0, 10\n addiu t0, t0, 10\n .word 10\n"
+        "0x20:\n j 0x20\n lui t1, %hi(0x20)\n ori t1, t1, %lo(0x20)\n");
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.hex,
+              "00 00 00 00 10 00 FF FE 25 08 00 80 00 00 00 0A "
+              "08 00 00 24 3C 09 00 00 35 29 00 90");
+    // From a symbol file, with a sign in front.
+    const std::string in = "-5 = 0x40;\n+7 = 0x44;\n";
+    r = assemble(" addiu t0, t0, -5\n addiu t0, t0, +7\n addiu t0, t0, -6\n", 0x80, &in);
+    EXPECT_EQ(r.hex, "25 08 00 40 25 08 00 44 25 08 FF FA");
+}
+
+// A long program with labels, data and the directives that move the
+// location, warnings spread over it, and optionally an error near its end.
+std::string long_program(int lines, const std::string& late_text = "") {
+    std::string s;
+    uint32_t x = 12345;
+    auto next = [&] { return x = x * 1103515245u + 12345u, (x >> 8) % 1000; };
+    const int labels = lines / 8;
+    for (int i = 0; i < lines; ++i) {
+        if (i % 8 == 0) {
+            s += "\t.align 4\nL" + std::to_string(i / 8) + ":\n";  // branch targets stay words
+            continue;
+        }
+        if (!late_text.empty() && i == lines - 50) {
+            s += late_text + "\n";
+            continue;
+        }
+        const unsigned k = next();
+        const std::string near = "L" + std::to_string(std::min(labels - 1, std::max(0, i / 8 + int(next() % 7) - 3)));
+        if (k < 300) s += "\taddiu t0, $9, " + std::to_string(int(next()) - 500) + "\t# note\n";
+        else if (k < 450) s += "\tbne t0, t1, " + near + "\n";
+        else if (k < 550) s += "\tlw ra, 0x" + std::to_string(next()) + ", sp\n";
+        else if (k < 600) s += "\tjal L" + std::to_string(next() % labels) + "\n";
+        else if (k < 650) s += "\t.word " + near + "\n";
+        else if (k < 670) s += "\t.byte 300\n";  // a warning
+        else if (k < 690) s += "\t.half 5\n";
+        else if (k < 700) s += "\t.align 16\n";
+        else if (k < 710) s += "\t.data\n";
+        else if (k < 720) s += "\tlui t2, %hi(" + near + ")\n";
+        else s += "\tsll t3, t4, 7 // shift\n";
+    }
+    return s;
+}
+
+// Assembles `source` with the processors this process may use, and again
+// on one processor alone; both must give the same result.
+void expect_same_on_one_processor(const std::string& source) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor only: a long source is assembled by one walk anyway";
+    std::string symbols_many, symbols_one;
+    const assembled many = assemble(source, 0x80, nullptr, &symbols_many);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const assembled single = assemble(source, 0x80, nullptr, &symbols_one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(many.size, single.size);
+    EXPECT_TRUE(many.hex == single.hex) << "the images differ";
+    EXPECT_EQ(many.messages, single.messages);
+    EXPECT_TRUE(symbols_many == symbols_one) << "the symbol files differ";
+}
+
+TEST(Passes, LongSourcesGiveWhatOneWalkGives) {
+    // Long enough to be laid out and written in several stretches at once.
+    const std::string source = long_program(200000);
+    ASSERT_GT(source.size(), size_t(3) << 20);
+    expect_same_on_one_processor(source);
+    const assembled r = assemble(source);
+    EXPECT_GT(r.size, 0);
+    EXPECT_NE(r.messages.find("Warning:\nValue truncated to fit (300 => 44)\n"), std::string::npos);
+    // An error in the second pass near the end, after warnings in every
+    // stretch: the warnings before it, in order, then the error.
+    expect_same_on_one_processor(long_program(200000, "\taddiu t0, t0, nowhere"));
+    EXPECT_EQ(assemble(long_program(200000, "\taddiu t0, t0, nowhere")).size, kovel::KOVEL_SOURCE_ERROR);
+    // Errors of the first pass near the end.
+    expect_same_on_one_processor(long_program(200000, "what is this"));
+    expect_same_on_one_processor(long_program(200000, "\t.align x"));
+}
+
+TEST(Passes, LongSourcesOfWordsOnlyGiveWhatOneWalkGives) {
+    // Lines of 16 bytes each, so that where the source is cut into stretches
+    // is known (into as many as there are processors, at most 8, each of at
+    // least 256 KiB): every stretch but the first begins with a label right
+    // behind a ".byte", at an odd address, and holds words and labels only.
+    constexpr size_t LINE = 16, LINES = 400000;
+    const size_t size = LINE * LINES;
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const size_t stretches = std::min<size_t>({size_t(CPU_COUNT(&all)), 8, size >> 18});
+    if (stretches < 2) GTEST_SKIP() << "one processor only: a long source is assembled by one walk anyway";
+    auto padded = [&](std::string text) {
+        text.resize(LINE - 1, ' ');
+        return text + "\n";
+    };
+    std::vector<std::string> lines(LINES);
+    for (size_t h = 1; h < stretches; ++h) {
+        const size_t first = size / stretches * h / LINE + 1;  // the first line of stretch h
+        lines[first - 1] = padded("\t.byte 1");
+        lines[first] = padded("B" + std::to_string(h) + ":");
+        lines[first + 1] = padded("\t.word B" + std::to_string(h));
+    }
+    // The rest: labels, and words that refer to the label defined last.
+    std::string last = "ADDRESS_START";
+    for (size_t i = 0; i < LINES; ++i) {
+        if (!lines[i].empty()) continue;
+        if (i % 8 == 0) {
+            last = "W" + std::to_string(i / 8);
+            lines[i] = padded(last + ":");
+        } else if (i % 8 == 5) {
+            lines[i] = padded("\t.word " + last);
+        } else if (i % 8 == 6) {
+            lines[i] = padded("\tbgez t0," + last);
+        } else {
+            lines[i] = padded("\taddiu t0,t0,1");
+        }
+    }
+    std::string source;
+    for (const std::string& l : lines) source += l;
+    ASSERT_EQ(source.size(), size);
+    expect_same_on_one_processor(source);
+    std::string symbols;
+    EXPECT_GT(assemble(source, 0x80, nullptr, &symbols).size, 0);
+    // Such a label stands at an odd address.
+    const size_t at = symbols.find("B1 = 0x");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::stoul(symbols.substr(at + 5, 10), nullptr, 16) % 4, 1u);
+    // Without the bytes every stretch is words only.
+    std::string words_only;
+    for (size_t i = 0; i < LINES; ++i)
+        words_only += i % 8 == 0 ? padded("W" + std::to_string(i / 8) + ":") : padded("\taddiu t0,t0,1");
+    expect_same_on_one_processor(words_only);
 }
 
 TEST(Passes, AddressArithmeticWraps) {

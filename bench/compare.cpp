@@ -1,0 +1,380 @@
+// `make bench`: both programs against their GNU binutils peers on the same
+// work, on this machine.
+//
+//   compare --kovel PATH --dunvik PATH --work DIR [--rounds N] [--quick]
+//
+// It writes the inputs into DIR (a 200,000-line scalar program in both
+// syntaxes, a 4 MiB image of random scalar words, each also at four times the
+// size, and a 37-line source and a 4 KiB image for the start-up figures),
+// checks that kovel and as + ld + objcopy produce the same image and that
+// dunvik's listing has one line per word, then times each program and its
+// peer in alternating rounds (each run writes its output to a file) and
+// prints the median times, their ratios, how the time and the peak memory
+// grow with four times the input, and the start-up time against a do-nothing
+// static C program. The figures are printed, never asserted.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "workload.h"
+
+extern char** environ;
+
+namespace {
+
+struct run_result {
+    double seconds = 0;
+    long max_rss_kib = 0;
+    int status = -1;
+};
+
+// Runs argv[0] with its standard output sent to `out` ("-": this program's
+// own, else a file or /dev/null) and its
+// standard input from /dev/null; the wall time and the child's peak memory.
+run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (out != "-") posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    run_result r;
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        return r;
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    posix_spawn_file_actions_destroy(&fa);
+    r.max_rss_kib = ru.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Several programs one after the other, as one step: the times add up, the
+// peak memory is the largest.
+run_result run_chain(const std::vector<std::vector<std::string>>& steps) {
+    run_result total;
+    total.status = 0;
+    for (const auto& s : steps) {
+        run_result r = run(s);
+        total.seconds += r.seconds;
+        total.max_rss_kib = std::max(total.max_rss_kib, r.max_rss_kib);
+        if (r.status != 0) {
+            total.status = r.status;
+            break;
+        }
+    }
+    return total;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+struct config {
+    std::string kovel, dunvik, work;
+    int rounds = 7;
+    bool quick = false;
+};
+
+std::string gnu(const char* tool) { return std::string("/usr/bin/mips-linux-gnu-") + tool; }
+
+// One piece of work for both sides. The files each side writes are removed
+// before each of its runs (outside the timing), so that every run creates
+// its output: replacing an existing file makes ext4 start writing the new
+// data out at once, a cost of the file system that would land on whichever
+// side happens to replace more.
+struct job {
+    std::string name;
+    std::vector<std::vector<std::string>> ours, theirs;
+    std::string ours_out = "/dev/null", theirs_out = "/dev/null";
+    std::vector<std::string> ours_files, theirs_files;
+};
+
+void remove_files(const std::vector<std::string>& files) {
+    for (const std::string& f : files) unlink(f.c_str());
+}
+
+struct timing {
+    double ours = 0, theirs = 0;  // median seconds
+    long ours_kib = 0, theirs_kib = 0;  // largest peak memory seen
+};
+
+// Alternating rounds: ours, theirs, ours, theirs ... (the first round of
+// each only warms the caches and is not counted).
+timing time_job(const job& j, int rounds) {
+    std::vector<double> a, b;
+    timing t;
+    for (int r = 0; r <= rounds; ++r) {
+        remove_files(j.ours_files);
+        run_result x = j.ours.size() == 1 ? run(j.ours[0], j.ours_out) : run_chain(j.ours);
+        remove_files(j.theirs_files);
+        run_result y = j.theirs.size() == 1 ? run(j.theirs[0], j.theirs_out) : run_chain(j.theirs);
+        if (x.status != 0) fail(j.name + ": our program failed");
+        if (y.status != 0) fail(j.name + ": the GNU peer failed");
+        if (r == 0) continue;
+        a.push_back(x.seconds);
+        b.push_back(y.seconds);
+        t.ours_kib = std::max(t.ours_kib, x.max_rss_kib);
+        t.theirs_kib = std::max(t.theirs_kib, y.max_rss_kib);
+    }
+    t.ours = median(a);
+    t.theirs = median(b);
+    return t;
+}
+
+std::string verdict(bool met) { return met ? "met" : "NOT met"; }
+
+// The assembler's job on the program `base` (base.s, base.gnu.s).
+job assemble_job(const config& c, const std::string& base) {
+    const std::string d = c.work + "/";
+    job j;
+    j.name = "assemble " + base;
+    j.ours = {{c.kovel, "-o", d + base + ".kovel.bin", d + base + ".s"}};
+    j.theirs = {{gnu("as"), "-EB", "-march=mips2", "-o", d + base + ".o", d + base + ".gnu.s"},
+                {gnu("ld"), "-EB", "-Ttext=0x80", "-o", d + base + ".elf", d + base + ".o"},
+                {gnu("objcopy"), "-O", "binary", "-j", ".text", d + base + ".elf", d + base + ".gnu.bin"}};
+    j.ours_files = {d + base + ".kovel.bin"};
+    j.theirs_files = {d + base + ".o", d + base + ".elf", d + base + ".gnu.bin"};
+    return j;
+}
+
+job list_job(const config& c, const std::string& base) {
+    const std::string d = c.work + "/";
+    job j;
+    j.name = "list " + base;
+    j.ours = {{c.dunvik, "-O", "-o", d + base + ".lst", d + base + ".bin"}};
+    j.theirs = {{gnu("objdump"), "-D", "-b", "binary", "-m", "mips", "-EB", d + base + ".bin"}};
+    j.theirs_out = d + base + ".objdump.txt";
+    j.ours_files = {d + base + ".lst"};
+    j.theirs_files = {j.theirs_out};
+    return j;
+}
+
+// Both sides' images of the program `base` are the same, word for word.
+void check_images(const config& c, const std::string& base, size_t words) {
+    const std::string d = c.work + "/";
+    job j = assemble_job(c, base);
+    if (run(j.ours[0]).status != 0) fail("kovel failed on " + base + ".s");
+    if (run_chain(j.theirs).status != 0) fail("the GNU chain failed on " + base + ".gnu.s");
+    const std::string mine = read_file(d + base + ".kovel.bin"), theirs = read_file(d + base + ".gnu.bin");
+    if (mine.size() != 4 * words) fail(base + ": kovel's image has " + std::to_string(mine.size()) + " bytes");
+    // GNU's section may carry alignment padding behind the last word.
+    if (theirs.size() < mine.size() || theirs.compare(0, mine.size(), mine) != 0)
+        fail(base + ": the images of kovel and of the GNU chain differ");
+}
+
+// The listing has one instruction line per word.
+void check_listing(const config& c, const std::string& base, size_t words) {
+    const std::string d = c.work + "/";
+    job j = list_job(c, base);
+    if (run(j.ours[0]).status != 0) fail("dunvik failed on " + base + ".bin");
+    const std::string text = read_file(d + base + ".lst");
+    size_t lines = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t e = text.find('\n', i);
+        if (e == std::string::npos) e = text.size();
+        if (e > i + 1 && text[i] == '\t' && text[i + 1] != '.') ++lines;
+        i = e + 1;
+    }
+    if (lines != words)
+        fail(base + ": the listing has " + std::to_string(lines) + " instruction lines for " + std::to_string(words) +
+             " words");
+}
+
+void print_pair(const char* what, const timing& t, double target, const char* peer) {
+    const double ratio = t.theirs / t.ours;
+    std::printf("%-44s ours %8.4f s  %-22s %8.4f s  ratio %6.1fx  (target >= %gx: %s)\n", what, t.ours, peer,
+                t.theirs, ratio, target, verdict(ratio >= target).c_str());
+}
+
+
+// Writes the inputs and checks both sides' output on them.
+int prepare(const config& c, size_t program_lines, size_t image_bytes) {
+    const std::string d = c.work + "/";
+
+    // ---- inputs ---------------------------------------------------------------
+    const workload::program p1 = workload::scalar_program(program_lines, 1);
+    const workload::program p4 = workload::scalar_program(4 * program_lines, 1);
+    const workload::program small = workload::scalar_program(37, 3);
+    write_file(d + "prog1.s", p1.kovel);
+    write_file(d + "prog1.gnu.s", p1.gnu);
+    write_file(d + "prog4.s", p4.kovel);
+    write_file(d + "prog4.gnu.s", p4.gnu);
+    write_file(d + "small.s", small.kovel);
+    write_file(d + "small.gnu.s", small.gnu);
+    auto image = [&](size_t n) {
+        std::vector<uint8_t> v = workload::scalar_image(n);
+        return std::string(v.begin(), v.end());
+    };
+    write_file(d + "image1.bin", image(image_bytes));
+    write_file(d + "image4.bin", image(4 * image_bytes));
+    write_file(d + "small.bin", image(4096));
+    write_file(d + "noop.c", "int main(void){return 0;}\n");
+    if (run({"/usr/bin/cc", "-O2", "-static", "-o", d + "noop", d + "noop.c"}).status != 0)
+        fail("cc -O2 -static failed (is libc6-dev installed?)");
+    std::printf("inputs: %zu-line program (%zu words), %zu-line program, %zu-byte image, %zu-byte image,\n"
+                "        a %zu-line source and a 4096-byte image\n",
+                p1.lines, p1.words, p4.lines, image_bytes, 4 * image_bytes, small.lines);
+
+    // ---- the same output on both sides ---------------------------------------
+    check_images(c, "prog1", p1.words);
+    check_images(c, "prog4", p4.words);
+    check_images(c, "small", small.words);
+    check_listing(c, "image1", image_bytes / 4);
+    check_listing(c, "image4", image_bytes);
+    check_listing(c, "small", 1024);
+    std::printf("checked: kovel's images equal as + ld + objcopy's; dunvik lists one line per word\n\n");
+
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    config c;
+    bool preparing = false;
+    bool startup_only = false;
+    const std::string self = argv[0];
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail("missing value for " + a);
+            return argv[++i];
+        };
+        if (a == "--kovel") c.kovel = value();
+        else if (a == "--dunvik") c.dunvik = value();
+        else if (a == "--work") c.work = value();
+        else if (a == "--rounds") c.rounds = std::atoi(value().c_str());
+        else if (a == "--quick") c.quick = true;
+        else if (a == "--prepare") preparing = true;
+        else if (a == "--startup-only") startup_only = true;
+        else fail("unknown argument " + a);
+    }
+    if (c.kovel.empty() || c.dunvik.empty() || c.work.empty())
+        fail("usage: compare --kovel PATH --dunvik PATH --work DIR [--rounds N] [--quick] [--startup-only]");
+    for (const char* tool : {"as", "ld", "objcopy", "objdump"})
+        if (access(gnu(tool).c_str(), X_OK) != 0)
+            fail(gnu(tool) + " is missing (Debian package binutils-mips-linux-gnu)");
+    mkdir(c.work.c_str(), 0755);
+    const std::string d = c.work + "/";
+
+    const size_t program_lines = c.quick ? 20000 : 200000;
+    const size_t image_bytes = c.quick ? (size_t(1) << 19) : (size_t(4) << 20);
+    if (preparing) return prepare(c, program_lines, image_bytes);
+    std::printf("machine: %u cores (nproc); %d timed rounds per figure, medians\n",
+                std::thread::hardware_concurrency(), c.rounds);
+    // The inputs are made and checked by a process of their own, so that
+    // this one stays small: a child's peak memory counts from the size of
+    // the process it was started from.
+    std::vector<std::string> prep = {self, "--prepare", "--kovel", c.kovel, "--dunvik", c.dunvik, "--work", c.work};
+    if (c.quick) prep.push_back("--quick");
+    std::fflush(stdout);
+    if (run(prep, "-").status != 0) fail("preparing the inputs failed");
+    const size_t p1_lines = program_lines, p4_lines = 4 * program_lines;
+    const size_t small_lines = 37;
+
+    // ---- throughput and scaling ----------------------------------------------
+    if (!startup_only) {
+    const timing a1 = time_job(assemble_job(c, "prog1"), c.rounds);
+    const timing l1 = time_job(list_job(c, "image1"), c.rounds);
+    const int big_rounds = std::max(3, c.rounds / 2 + 1);
+    const timing a4 = time_job(assemble_job(c, "prog4"), big_rounds);
+    const timing l4 = time_job(list_job(c, "image4"), big_rounds);
+
+    std::printf("throughput (median wall time, output written to a file)\n");
+    print_pair(("kovel, " + std::to_string(p1_lines) + "-line program").c_str(), a1, 10, "as+ld+objcopy");
+    print_pair(("dunvik -O, " + std::to_string(image_bytes >> 10) + " KiB image").c_str(), l1, 25, "objdump -D");
+    print_pair(("kovel, " + std::to_string(p4_lines) + "-line program").c_str(), a4, 10, "as+ld+objcopy");
+    print_pair(("dunvik -O, " + std::to_string(4 * image_bytes >> 10) + " KiB image").c_str(), l4, 25, "objdump -D");
+
+    std::printf("\nscaling: four times the input (target: time at most 4.4x; memory linear, below the peer's)\n");
+    auto scale = [](const char* what, const timing& one, const timing& four) {
+        const double t = four.ours / one.ours;
+        const double m = double(four.ours_kib) / double(one.ours_kib);
+        std::printf("%-8s time %5.2fx (%s)   peak memory %7ld -> %7ld KiB (%4.2fx), peer %7ld -> %7ld KiB (%s)\n",
+                    what, t, verdict(t <= 4.4).c_str(), one.ours_kib, four.ours_kib, m, one.theirs_kib,
+                    four.theirs_kib,
+                    verdict(one.ours_kib < one.theirs_kib && four.ours_kib < four.theirs_kib && m <= 4.4)
+                        .c_str());
+        std::printf("%-8s peer time %5.2fx\n", "", four.theirs / one.theirs);
+    };
+    scale("kovel", a1, a4);
+    scale("dunvik", l1, l4);
+    }
+
+    // ---- start-up --------------------------------------------------------------
+    const int startup_rounds = c.quick ? 50 : 300;
+    std::vector<double> noop, ks, ds;
+    const std::vector<std::string> noop_cmd = {d + "noop"};
+    const std::vector<std::string> ks_cmd = {c.kovel, "-o", d + "small.kovel.bin", d + "small.s"};
+    const std::vector<std::string> ds_cmd = {c.dunvik, "-o", d + "small.lst", d + "small.bin"};
+    long noop_kib = 0, ks_kib = 0, ds_kib = 0;
+    for (int r = 0; r <= startup_rounds; ++r) {
+        run_result x = run(noop_cmd);
+        unlink((d + "small.kovel.bin").c_str());
+        run_result y = run(ks_cmd);
+        unlink((d + "small.lst").c_str());
+        run_result z = run(ds_cmd);
+        if (x.status != 0 || y.status != 0 || z.status != 0) fail("a start-up run failed");
+        if (r == 0) continue;
+        noop.push_back(x.seconds);
+        ks.push_back(y.seconds);
+        ds.push_back(z.seconds);
+        noop_kib = std::max(noop_kib, x.max_rss_kib);
+        ks_kib = std::max(ks_kib, y.max_rss_kib);
+        ds_kib = std::max(ds_kib, z.max_rss_kib);
+    }
+    const double n = median(noop), k = median(ks), dv = median(ds);
+    std::printf("\nstart-up (median of %d alternating runs; target at most 1.5x the do-nothing program)\n",
+                startup_rounds);
+    std::printf("%-44s %8.3f ms  %6ld KiB\n", "do-nothing static C program (cc -O2 -static)", n * 1e3, noop_kib);
+    std::printf("%-44s %8.3f ms  %6ld KiB  %4.2fx (%s)\n", ("kovel, " + std::to_string(small_lines) + "-line source").c_str(),
+                k * 1e3, ks_kib, k / n, verdict(k / n <= 1.5).c_str());
+    std::printf("%-44s %8.3f ms  %6ld KiB  %4.2fx (%s)\n", "dunvik, 4 KiB image", dv * 1e3, ds_kib, dv / n,
+                verdict(dv / n <= 1.5).c_str());
+    struct stat st;
+    for (const std::string& prog : {c.kovel, c.dunvik})
+        if (stat(prog.c_str(), &st) == 0) std::printf("size of %s: %lld KiB\n", prog.c_str(), (long long)st.st_size / 1024);
+    return 0;
+}
