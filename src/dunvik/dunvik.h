@@ -52,16 +52,16 @@ struct reg_ref {
 
 // A name table (rsp_regs.h) with the length of every name.
 struct name_table {
-    const rsp::reg_names* names;
+    rsp::reg_names names;
     uint8_t len[rsp::REG_COUNT];
 
-    constexpr explicit name_table(const rsp::reg_names& t) : names(&t), len() {
+    constexpr explicit name_table(const rsp::reg_names& t) : names(t), len() {
         for (unsigned n = 0; n < rsp::REG_COUNT; ++n)
             while (t.text[n][len[n]]) ++len[n];
     }
     constexpr reg_ref operator[](uint32_t n) const {
         n &= rsp::REG_COUNT - 1;
-        return {names->text[n], len[n]};
+        return {names.text[n], len[n]};
     }
 };
 inline constexpr name_table SCALAR_TABLE(rsp::SCALAR_NAMES);

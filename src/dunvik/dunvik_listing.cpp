@@ -68,9 +68,15 @@ struct listing {
     }
     // One instruction line: a tab, the text, a line end.
     void put_line(const line_buffer& line) {
-        put('\t');
-        put(line);
-        put('\n');
+        char* p = room(LINE_TEXT_MAX + 2);
+        p[0] = '\t';
+        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
+        if (line.len < SHORT_LINE)
+            std::memcpy(p + 1, line.text, SHORT_LINE);
+        else
+            std::memcpy(p + 1, line.text, line.len);
+        p[line.len + 1] = '\n';
+        used += line.len + 2;
     }
     // One ".byte" line per byte.
     void put_bytes(const uint8_t* p, size_t n) {

@@ -372,7 +372,7 @@ void run_helpers(size_t n, F&& work) {
 // address, exactly as a single walk does. A stretch that meets an error
 // makes the whole pass run again as a single walk, which reports it.
 int64_t layout(assembler& a) {
-    constexpr size_t MAX_HELPERS = 8;
+    constexpr size_t MAX_HELPERS = 12;
     constexpr size_t MIN_BYTES_EACH = size_t(1) << 18;
     const size_t size = a.src.size();
     const size_t helpers = std::min({size_t(usable_cpus()), MAX_HELPERS, size / MIN_BYTES_EACH});

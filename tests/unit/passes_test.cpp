@@ -268,14 +268,14 @@ TEST(Passes, LongSourcesGiveWhatOneWalkGives) {
 
 TEST(Passes, LongSourcesOfWordsOnlyGiveWhatOneWalkGives) {
     // Lines of 16 bytes each, so that where the source is cut into stretches
-    // is known (into as many as there are processors, at most 8, each of at
+    // is known (into as many as there are processors, at most 12, each of at
     // least 256 KiB): every stretch but the first begins with a label right
     // behind a ".byte", at an odd address, and holds words and labels only.
     constexpr size_t LINE = 16, LINES = 400000;
     const size_t size = LINE * LINES;
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    const size_t stretches = std::min<size_t>({size_t(CPU_COUNT(&all)), 8, size >> 18});
+    const size_t stretches = std::min<size_t>({size_t(CPU_COUNT(&all)), 12, size >> 18});
     if (stretches < 2) GTEST_SKIP() << "one processor only: a long source is assembled by one walk anyway";
     auto padded = [&](std::string text) {
         text.resize(LINE - 1, ' ');
