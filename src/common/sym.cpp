@@ -31,10 +31,6 @@ symbol* symbol_list::sym_add(std::string_view name, uint64_t hash, uint32_t addr
     return &s;
 }
 
-void symbol_list::reserve_names(size_t n) {
-    while (2 * (names_ + n) > by_name_.size()) grow_names();
-}
-
 const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) const {
     auto matches = [&](const symbol* s) {
         return (!name || s->name == *name) && (addr == ADDR_INVALID || s->addr == addr);

@@ -48,8 +48,6 @@ public:
     symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
     // The same, with the name's name_hash computed already.
     symbol* sym_add(std::string_view name, uint64_t hash, uint32_t addr, sym_type type);
-    // Makes room in the name index for `n` more names.
-    void reserve_names(size_t n);
 
     // The first record from the head on whose name equals `name` (when given)
     // and whose address equals `addr` (unless ADDR_INVALID). With neither

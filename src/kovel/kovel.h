@@ -38,41 +38,16 @@ struct laid_text {
 inline constexpr uint8_t LAID_DIRECTIVE = 0xFF;
 static_assert(sizeof(laid_text) == 16);
 
-// The texts of a stretch of whole lines, in order: the address before the
-// first, and the number of the line before the stretch.
+// The texts of the source, in order, and the address before the first.
 struct laid_part {
     std::vector<laid_text> texts;
     uint32_t pc = 0;
-    int32_t line_base = 0;  // added to every text's line_n
-};
-
-// A label found while a stretch of the source was laid out apart from the
-// rest: its name (and the name's hash), and how many texts of that stretch
-// stand before it.
-struct deferred_label {
-    std::string_view name;
-    uint64_t hash;
-    size_t before;
-    uint32_t words;  // the stretch's shape (below) before the label
-    bool aligned;
-};
-
-// What a stretch does to the location, when that is known without its
-// start: every text aligns to 4 (instructions, .ent, .word, .single), all
-// but .ent then add 4 (`words` of them), and `aligned` once one has.
-struct stretch_shape {
-    bool simple = true;
-    bool aligned = false;
-    uint32_t words = 0;
 };
 
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
-private:
-    std::unique_ptr<symbol_list> own_list_;  // none in a helper of the second pass
-public:
-    symbol_list& head;     // head record "ADDRESS_START" at the start address
+    symbol_list head;      // head record "ADDRESS_START" at the start address
     std::string filename;
     std::string_view curline_s;  // the current line after line-end trimming and comment removal
     int32_t curline_n = 0;
@@ -81,16 +56,8 @@ public:
     std::string* messages;  // warnings, errors and debug traces, in order
     std::vector<laid_part> laid;  // what the last first pass laid out, in order
     bool laid_complete = false;   // the last first pass ran to the end
-    // When set, the first pass keeps the labels here instead of adding them
-    // (a helper laying out a stretch whose addresses are not known yet).
-    std::vector<deferred_label>* deferred = nullptr;
-    stretch_shape shape;  // with `deferred`: the shape of the stretch so far
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
-    // A state that writes a stretch of the second pass beside others: it
-    // shares `main`'s source and symbols (which it only reads) and keeps
-    // its own location, line and messages.
-    assembler(const assembler& main, std::string& msgs);
 };
 
 

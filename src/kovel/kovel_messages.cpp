@@ -8,15 +8,11 @@ namespace kovel {
 
 assembler::assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs)
     : src(source),
-      own_list_(std::make_unique<symbol_list>("ADDRESS_START", pc, symbol_list::by_name)),
-      head(*own_list_),
+      head("ADDRESS_START", pc, symbol_list::by_name),
       pc_base(pc),
       messages(&msgs) {
     filename.assign(name.substr(0, FILENAME_MAX_CHARS));
 }
-
-assembler::assembler(const assembler& main, std::string& msgs)
-    : src(main.src), head(main.head), filename(main.filename), pc_base(main.pc_base), messages(&msgs) {}
 
 namespace {
 // A report on the current line: the header naming the line, the message, a

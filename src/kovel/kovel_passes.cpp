@@ -3,15 +3,12 @@
 // the opcode table.
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 
-#include <sched.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -291,23 +288,13 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             } else {
                 lay(a, laid_at(a, split.operands, opdesc_index(row)));
-                a.shape.aligned = true;
-                ++a.shape.words;
             }
             a.pc_curr += 4;
             return;
         }
         if (text[0] == '.') {
             do_directive(a, text, image);
-            if (!image) {
-                lay(a, laid_at(a, text, LAID_DIRECTIVE));
-                const directive kind = find_directive(text)->kind;
-                if (kind == directive::ent || kind == directive::word || kind == directive::single)
-                    a.shape.aligned = true;
-                else
-                    a.shape.simple = false;
-                if (kind == directive::word || kind == directive::single) ++a.shape.words;
-            }
+            if (!image) lay(a, laid_at(a, text, LAID_DIRECTIVE));
             return;
         }
         size_t colon = text.find(':');
@@ -318,11 +305,7 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
             if (name.size() > SYM_NAME_MAX)
                 ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
                       int(SYM_NAME_MAX));
-            if (a.deferred)
-                a.deferred->push_back(
-                    {name, symbol_list::name_hash(name), a.laid.back().texts.size(), a.shape.words, a.shape.aligned});
-            else
-                a.head.sym_add(name, a.pc_curr);
+            a.head.sym_add(name, a.pc_curr);
         }
         text = skip_space(text.substr(colon + 1));
         if (text.empty()) return;
@@ -341,7 +324,7 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.curline_n = 0;
     if (!image) {
         a.laid_complete = false;
-        a.laid.assign(1, laid_part{{}, a.pc_base, 0});
+        a.laid.assign(1, laid_part{{}, a.pc_base});
         if (a.src.size() <= LAID_SOURCE_MAX) a.laid.back().texts.reserve(a.src.size() / 24);  // about one text per line
     }
     run_lines(a, image);
@@ -349,126 +332,11 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     return int64_t(uint32_t(a.pc_curr - a.pc_base));
 }
 
-// The processors this run may use.
-unsigned usable_cpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs work(0) .. work(n - 1), all but the first on threads of their own.
-template <typename F>
-void run_helpers(size_t n, F&& work) {
-    std::vector<std::thread> threads;
-    threads.reserve(n);
-    for (size_t h = 1; h < n; ++h) threads.emplace_back(work, h);
-    work(size_t(0));
-    for (std::thread& t : threads) t.join();
-}
-
-// The first pass over a long source: stretches of whole lines are read,
-// split and classified at once by helper states, which keep their texts
-// and labels; then one walk in source order gives every text and label its
-// address, exactly as a single walk does. A stretch that meets an error
-// makes the whole pass run again as a single walk, which reports it.
-int64_t layout(assembler& a) {
-    constexpr size_t MAX_HELPERS = 12;
-    constexpr size_t MIN_BYTES_EACH = size_t(1) << 18;
-    const size_t size = a.src.size();
-    const size_t helpers = std::min({size_t(usable_cpus()), MAX_HELPERS, size / MIN_BYTES_EACH});
-    if (helpers < 2 || size > LAID_SOURCE_MAX) return run_pass(a, nullptr);
-
-    struct piece {
-        std::string messages;
-        std::unique_ptr<assembler> state;
-        std::vector<deferred_label> labels;
-        size_t from = 0, to = 0;
-        bool failed = false;
-    };
-    std::vector<piece> pieces(helpers);
-    size_t cut = 0;
-    for (size_t h = 0; h < helpers; ++h) {
-        pieces[h].from = cut;
-        size_t end = h + 1 == helpers ? size : std::max(cut, size / helpers * (h + 1));
-        if (end < size) {
-            const void* nl = std::memchr(a.src.data() + end, '\n', size - end);
-            end = nl ? size_t(static_cast<const char*>(nl) - a.src.data()) + 1 : size;
-        }
-        pieces[h].to = cut = end;
-    }
-    run_helpers(helpers, [&](size_t h) {
-        piece& p = pieces[h];
-        try {
-            p.state = std::make_unique<assembler>(a, p.messages);
-            assembler& s = *p.state;
-            s.src = a.src.substr(0, p.to);  // offsets stay those of the whole source
-            s.src_pos = p.from;
-            s.deferred = &p.labels;
-            s.laid.assign(1, laid_part{});
-            s.laid.back().texts.reserve((p.to - p.from) / 24);
-            run_lines(s, nullptr);
-        } catch (...) {
-            p.failed = true;
-        }
-    });
-    for (const piece& p : pieces)
-        if (p.failed) return run_pass(a, nullptr);
-
-    // Every text and label its address, in source order.
-    size_t labels = 0;
-    for (const piece& p : pieces) labels += p.labels.size();
-    a.head.reserve_names(labels);
-    a.laid.clear();
-    a.pc_curr = a.pc_base;
-    int32_t line_base = 0;
-    for (piece& p : pieces) {
-        laid_part& part = a.laid.emplace_back();
-        part.texts.swap(p.state->laid.back().texts);
-        part.pc = a.pc_curr;
-        part.line_base = line_base;
-        const stretch_shape& shape = p.state->shape;
-        if (shape.simple) {
-            // Known from the start address alone: no text needs a look.
-            const uint32_t start = a.pc_curr;
-            const uint32_t base = (start + 3u) & ~3u;
-            for (const deferred_label& l : p.labels)
-                a.head.sym_add(l.name, l.hash, l.aligned ? base + 4u * l.words : start, sym_type::unknown);
-            a.pc_curr = shape.aligned ? base + 4u * shape.words : start;
-            line_base += p.state->curline_n;
-            continue;
-        }
-        size_t next_label = 0;
-        auto labels_before = [&](size_t i) {
-            for (; next_label < p.labels.size() && p.labels[next_label].before == i; ++next_label) {
-                const deferred_label& l = p.labels[next_label];
-                a.head.sym_add(l.name, l.hash, a.pc_curr, sym_type::unknown);
-            }
-        };
-        for (size_t i = 0; i < part.texts.size(); ++i) {
-            labels_before(i);
-            const laid_text& t = part.texts[i];
-            if (t.row != LAID_DIRECTIVE) {
-                align(a, 4);
-                a.pc_curr += 4;
-            } else {
-                a.curline_n = t.line_n + line_base;
-                a.curline_s = a.src.substr(t.line_start, t.line_len);
-                do_directive(a, a.curline_s.substr(t.text_start, t.text_len), nullptr);
-            }
-        }
-        labels_before(part.texts.size());
-        line_base += p.state->curline_n;
-    }
-    a.curline_n = line_base;
-    a.laid_complete = true;
-    return int64_t(uint32_t(a.pc_curr - a.pc_base));
-}
-
 // Writes the texts of `part`; returns the location after them.
 uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& image) {
     a.pc_curr = part.pc;
     for (const laid_text& t : part.texts) {
-        a.curline_n = t.line_n + part.line_base;
+        a.curline_n = t.line_n;
         a.curline_s = a.src.substr(t.line_start, t.line_len);
         const std::string_view text = a.curline_s.substr(t.text_start, t.text_len);
         if (t.row != LAID_DIRECTIVE) {
@@ -486,39 +354,13 @@ uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& i
 
 // The second pass over what the first pass laid out: the same texts in the
 // same order, each classified already, so no line is read or split again.
-// The parts of a long source are written at once, each by a helper state of
-// its own; their messages are joined in source order, up to and including
-// the first error, so the result is the one a single walk gives.
 int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
-    const size_t parts = a.laid.size();
-    if (parts == 1) return int64_t(uint32_t(write_part(a, a.laid[0], image) - a.pc_base));
-
-    struct helper {
-        std::string messages;
-        uint32_t end_pc = 0;
-        std::exception_ptr failure;
-    };
-    std::vector<helper> helpers(parts);
-    run_helpers(parts, [&](size_t h) {
-        helper& p = helpers[h];
-        try {
-            assembler s(a, p.messages);
-            p.end_pc = write_part(s, a.laid[h], image);
-        } catch (...) {
-            p.failure = std::current_exception();
-        }
-    });
-    for (helper& p : helpers) {
-        *a.messages += p.messages;
-        if (p.failure) std::rethrow_exception(p.failure);
-    }
-    a.pc_curr = helpers.back().end_pc;
-    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+    return int64_t(uint32_t(write_part(a, a.laid[0], image) - a.pc_base));
 }
 
 }  // namespace
 
-int64_t first_pass(assembler& a) { return layout(a); }
+int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
 
 int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) {
     if (a.laid_complete) return write_laid(a, buffer);
