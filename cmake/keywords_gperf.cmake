@@ -1,23 +1,10 @@
-# Writes the gperf input of one of the assembler's keyword lookups from the
-# instruction or register table, so that the table stays the only list.
-#   -DTABLE=<rsp_ops.def | rsp_regs.def> -DKIND=<ops | regs | cop0_regs> -DOUT=<file>
-# ops: every row the assembler knows, keyed to its index in the table (the
-# generated code checks each index against the table's mnemonic at compile
-# time). regs, cop0_regs: every name with its register number.
+# Writes the gperf input of the assembler's COP0 register lookup from the
+# register table, so that the table stays the only list.
+#   -DTABLE=rsp_regs.def -DKIND=cop0_regs -DOUT=<file>
 file(STRINGS ${TABLE} lines)
 set(body "")
-set(checks "")
-set(index 0)
 foreach(line IN LISTS lines)
-  if(KIND STREQUAL "ops" AND line MATCHES "^RSP_OP\\(\"([^\"]+)\", *([a-z0-9_]+), *.*, *([a-z]+)\\)$")
-    if(CMAKE_MATCH_3 STREQUAL "both")
-      string(APPEND body "${CMAKE_MATCH_1}, ${index}\n")
-      string(APPEND checks "static_assert(same_text(rsp::RSP_OPS[${index}].mnemonic, \"${CMAKE_MATCH_1}\"));\n")
-    endif()
-    math(EXPR index "${index} + 1")
-  elseif(KIND STREQUAL "regs" AND line MATCHES "^SCALAR_REG\\(([0-9]+), *\"([^\"]+)\", *[a-z]+\\)$")
-    string(APPEND body "${CMAKE_MATCH_2}, ${CMAKE_MATCH_1}\n")
-  elseif(KIND STREQUAL "cop0_regs" AND line MATCHES "^COP0_REG\\(([0-9]+), *\"([^\"]+)\"\\)$")
+  if(line MATCHES "^COP0_REG\\(([0-9]+), *\"([^\"]+)\"\\)$")
     string(APPEND body "${CMAKE_MATCH_2}, ${CMAKE_MATCH_1}\n")
   endif()
 endforeach()
@@ -25,26 +12,9 @@ if(body STREQUAL "")
   message(FATAL_ERROR "no ${KIND} rows in ${TABLE}")
 endif()
 
-if(KIND STREQUAL "ops")
-  set(class rspops_hash)
-  set(hash ops_hash)
-  set(row op_keyword)
-  set(func in_op_keywords)
-else()
-  set(class ${KIND}_hash)
-  if(KIND STREQUAL "regs")
-    set(hash reg_hash)
-    set(func in_reg_set)
-  else()
-    set(hash cop0_reg_hash)
-    set(func in_cop0_reg_set)
-  endif()
-  set(row reg_t)
-endif()
-
 set(text "%language=C++
-%define class-name ${class}
-%define hash-function-name ${hash}
+%define class-name ${KIND}_hash
+%define hash-function-name cop0_reg_hash
 %define lookup-function-name lookup
 %struct-type
 %readonly-tables
@@ -56,14 +26,13 @@ set(text "%language=C++
 #include <cstring>
 
 #include \"kovel_keywords.h\"
-#include \"rsp_ops.h\"
 namespace kovel {
 %}
-struct ${row};
+struct reg_t;
 %%
 ${body}%%
-const ${row}* ${func}(const char* str, size_t len) { return ${class}::lookup(str, len); }
-${checks}}  // namespace kovel
+const reg_t* in_cop0_reg_set(const char* str, size_t len) { return ${KIND}_hash::lookup(str, len); }
+}  // namespace kovel
 ")
 file(WRITE ${OUT}.tmp "${text}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

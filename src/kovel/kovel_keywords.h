@@ -22,13 +22,6 @@ struct reg_t {
 const reg_t* in_reg_set(const char* str, size_t len);
 const reg_t* in_cop0_reg_set(const char* str, size_t len);
 
-// Compile-time comparison of two texts (the generated lookups check their
-// row indexes against the table with it).
-constexpr bool same_text(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
 // ---- keywords of at most eight characters as one number -------------------------
 
 inline constexpr size_t PACKED_MAX = 8;
