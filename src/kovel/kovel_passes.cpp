@@ -46,10 +46,20 @@ bool next_line(assembler& a, std::string_view& text) {
     return true;
 }
 
+// Moves the location counter on by `n` bytes. Addresses wrap around; the
+// image, which holds every byte from the start on, may not grow past its
+// largest size.
+void advance(assembler& a, uint32_t n) {
+    a.laid_out += n;
+    if (a.laid_out > a.image_max)
+        ERROR(a, "Image too large (more than %llu bytes)", static_cast<unsigned long long>(a.image_max));
+    a.pc_curr += n;
+}
+
 void align(assembler& a, uint32_t n) {
     if (n <= 1) return;
     uint32_t rem = (n & (n - 1)) == 0 ? (a.pc_curr & (n - 1)) : a.pc_curr % n;
-    if (rem) a.pc_curr += n - rem;
+    if (rem) advance(a, n - rem);
 }
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
@@ -143,7 +153,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 }
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         case directive::single: {
@@ -156,7 +166,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(text);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         case directive::half: {
@@ -168,7 +178,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (v > 65535 || v < -32768) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int16_t(v & 0xFFFF)));
                 if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
             }
-            a.pc_curr += 2;
+            advance(a, 2);
             return;
         }
         case directive::byte: {
@@ -179,7 +189,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (v > 255 || v < -128) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int8_t(v & 0xFF)));
                 if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
             }
-            a.pc_curr += 1;
+            advance(a, 1);
             return;
         }
     }
@@ -217,7 +227,7 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
                 uint32_t word = row->assemble(a, *row, split.operands);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         if (text[0] == '.') {
@@ -242,11 +252,12 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
 int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
+    a.laid_out = 0;
     a.curline_n = 0;
     std::string_view text;
     while (next_line(a, text))
         if (!text.empty()) do_text(a, text, image);
-    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+    return int64_t(a.laid_out);
 }
 
 }  // namespace
@@ -278,12 +289,14 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 }
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
-                   const std::string* symbols_in, std::string* symbols_out, std::string& messages) {
+                   const std::string* symbols_in, std::string* symbols_out, std::string& messages,
+                   uint64_t image_max) {
     data.clear();
     try {
         std::unique_ptr<assembler> state = assembler_new(fname, source, pc, messages);
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
+        a.image_max = image_max;
         if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
