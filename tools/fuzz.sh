@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets (built in build-fuzz/ by make) with dictionaries
+# made from the keyword tables and seed corpora made from the fixtures.
+#
+#   tools/fuzz.sh check SECONDS   the regression inputs of fuzz/regressions/, then
+#                                 every target for SECONDS, all at once (make test)
+#   tools/fuzz.sh run SECONDS     every target for SECONDS, the cores shared out
+#                                 among them (make fuzz)
+#
+# Findings land in build-fuzz/fuzz/artifacts/; the corpora grow in
+# build-fuzz/fuzz/corpus/. The script fails when any target finds a crash.
+set -euo pipefail
+mode=${1:?check or run}
+seconds=${2:?seconds}
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root/build-fuzz
+work=$bin/fuzz
+targets=(kovel_fuzz kovel_symbols_fuzz dunvik_fuzz)
+cd "$root"
+
+for t in "${targets[@]}"; do
+  rm -rf "$work/seeds/$t"
+  mkdir -p "$work/seeds/$t" "$work/corpus/$t"
+done
+mkdir -p "$work/artifacts"
+
+# Dictionaries: every mnemonic and register name of the keyword tables, the
+# directives, and the rest of the operand syntax.
+keywords() { awk 'FNR == 1 { part = 0 } /^%%/ { part++; next } part == 1 && NF { sub(/,.*/, ""); print }' "$@"; }
+{
+  keywords src/generated/rspops.gperf src/generated/regs.gperf src/generated/cop0_regs.gperf
+  grep -o '{"\.[a-z]*", directive::' src/kovel/kovel_passes.cpp | sed 's/{"\([^"]*\)".*/\1/'
+  printf '%s\n' '$' ve v FLAG ACCUM_H ACCUM_M ACCUM_L '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START
+} | sed 's/.*/"&"/' >"$work/kovel.dict"
+{
+  cat "$work/kovel.dict"
+  printf '%s\n' '" = "' '";"' '"\x00"' '"\x0a"'
+} >"$work/kovel_symbols.dict"
+
+# Seeds: the fixtures whole and line by line; their images (behind the four
+# bytes of the start address) for the disassembler; their symbol files in
+# front of them for the symbol-file target.
+n=0
+for f in tests/asm/*.s examples/*.s; do
+  name=$(basename "$f" .s)
+  cp "$f" "$work/seeds/kovel_fuzz/$name.s"
+  while IFS= read -r line; do
+    n=$((n + 1))
+    printf '%s\n' "$line" >"$work/seeds/kovel_fuzz/line$n.s"
+  done <"$f"
+  { printf '\000\000\000\200'; "$bin/kovel" -o - "$f"; } >"$work/seeds/dunvik_fuzz/$name.bin"
+  "$bin/kovel" -S "$work/seeds/$name.sym" -o /dev/null "$f"
+  { cat "$work/seeds/$name.sym"; printf '\000'; cat "$f"; } >"$work/seeds/kovel_symbols_fuzz/$name"
+  rm "$work/seeds/$name.sym"
+done
+printf 'jt = 0x00000000;\nbase = 0x1000;\n\000.word base\njt:\n.word jt\nj jt\n' >"$work/seeds/kovel_symbols_fuzz/chain"
+
+dict_of() { case $1 in kovel_fuzz) echo "-dict=$work/kovel.dict" ;; kovel_symbols_fuzz) echo "-dict=$work/kovel_symbols.dict" ;; esac; }
+
+if [ "$mode" = check ]; then
+  # Every input that once made a target fail, run once.
+  for t in "${targets[@]}"; do
+    if compgen -G "fuzz/regressions/$t/*" >/dev/null; then
+      "$bin/$t" fuzz/regressions/"$t"/* >"$work/$t.regressions.log" 2>&1 || {
+        cat "$work/$t.regressions.log"
+        echo "$t: a regression input fails" >&2
+        exit 1
+      }
+    fi
+  done
+  jobs_each=0
+else
+  jobs_each=$(($(nproc) / ${#targets[@]}))
+  [ "$jobs_each" -ge 1 ] || jobs_each=1
+fi
+
+pids=()
+for t in "${targets[@]}"; do
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1
+    -artifact_prefix="$work/artifacts/$t-" $(dict_of "$t"))
+  [ "$jobs_each" -gt 0 ] && args+=(-fork="$jobs_each")
+  "$bin/$t" "${args[@]}" "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "$t: $(grep -aE '^(stat::number_of_executed_units|Done [0-9]+ runs)' "$work/$t.log" | tail -1) (log: $work/$t.log)"
+  else
+    status=1
+    tail -n 60 "$work/$t.log"
+    echo "$t: FAILED, see $work/$t.log and $work/artifacts/" >&2
+  fi
+done
+exit $status
