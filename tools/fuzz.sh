@@ -5,7 +5,8 @@
 #   tools/fuzz.sh check SECONDS   the regression inputs of fuzz/regressions/, then
 #                                 every target for SECONDS, all at once (make test)
 #   tools/fuzz.sh run SECONDS     every target for SECONDS, the cores shared out
-#                                 among them (make fuzz)
+#                                 among them (make fuzz; FUZZ_JOBS=N gives each
+#                                 target N processes instead)
 #
 # Findings land in build-fuzz/fuzz/artifacts/; the corpora grow in
 # build-fuzz/fuzz/corpus/. The script fails when any target finds a crash.
@@ -70,7 +71,7 @@ if [ "$mode" = check ]; then
   done
   jobs_each=0
 else
-  jobs_each=$(($(nproc) / ${#targets[@]}))
+  jobs_each=${FUZZ_JOBS:-$(($(nproc) / ${#targets[@]}))}
   [ "$jobs_each" -ge 1 ] || jobs_each=1
 fi
 

@@ -98,8 +98,3 @@ bool input_file::read_slice(int64_t offset, size_t n, std::string& out, int& err
     size_t got = 0;
     return append_read(fd_, out, n, got, error);
 }
-
-bool read_whole_file(const std::string& path, std::string& out, int& error) {
-    input_file f;
-    return f.open(path, error) && f.read_rest(out, error);
-}

@@ -41,7 +41,3 @@ private:
     ino_t ino_ = 0;
     int64_t size_hint_ = 0;  // a regular file's size when it was opened
 };
-
-// Reads the file at `path` into `out`. On failure returns false with the
-// system's error number.
-bool read_whole_file(const std::string& path, std::string& out, int& error);
