@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets (built in build-fuzz/ by make) with dictionaries
-# made from the keyword tables and seed corpora made from the fixtures.
+# made from the instruction and register tables and seed corpora made from
+# the fixtures.
 #
-#   tools/fuzz.sh check SECONDS   the regression inputs of fuzz/regressions/, then
-#                                 every target for SECONDS, all at once (make test)
+#   tools/fuzz.sh check SECONDS   the inputs of fuzz/regressions/, then every
+#                                 target for SECONDS, all at once (make test)
 #   tools/fuzz.sh run SECONDS     every target for SECONDS, the cores shared out
 #                                 among them (make fuzz; FUZZ_JOBS=N gives each
 #                                 target N processes instead)
@@ -16,7 +17,7 @@ seconds=${2:?seconds}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build-fuzz
 work=$bin/fuzz
-targets=(kovel_fuzz kovel_symbols_fuzz dunvik_fuzz)
+targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz dunvik_fuzz)
 cd "$root"
 
 for t in "${targets[@]}"; do
@@ -25,22 +26,27 @@ for t in "${targets[@]}"; do
 done
 mkdir -p "$work/artifacts"
 
-# Dictionaries: every mnemonic and register name of the keyword tables, the
+# Dictionaries: every mnemonic and register name of the tables, the
 # directives, and the rest of the operand syntax.
-keywords() { awk 'FNR == 1 { part = 0 } /^%%/ { part++; next } part == 1 && NF { sub(/,.*/, ""); print }' "$@"; }
 {
-  keywords src/generated/rspops.gperf src/generated/regs.gperf src/generated/cop0_regs.gperf
-  grep -o '{"\.[a-z]*", directive::' src/kovel/kovel_passes.cpp | sed 's/{"\([^"]*\)".*/\1/'
-  printf '%s\n' '$' ve v FLAG ACCUM_H ACCUM_M ACCUM_L '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START
-} | sed 's/.*/"&"/' >"$work/kovel.dict"
+  "$bin/fuzz_dictionary"
+  grep -o '{"\.[a-z]*", directive::' src/kovel/kovel_passes.cpp | sed 's/{\("[^"]*"\).*/\1/'
+  printf '"%s"\n' '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START
+} >"$work/kovel.dict"
 {
   cat "$work/kovel.dict"
   printf '%s\n' '" = "' '";"' '"\x00"' '"\x0a"'
 } >"$work/kovel_symbols.dict"
+dict_of() {
+  case $1 in
+    kovel_fuzz) echo "-dict=$work/kovel.dict" ;;
+    kovel_symbols_fuzz) echo "-dict=$work/kovel_symbols.dict" ;;
+  esac
+}
 
-# Seeds: the fixtures whole and line by line; their images (behind the four
-# bytes of the start address) for the disassembler; their symbol files in
-# front of them for the symbol-file target.
+# Seeds (kovel_lines_fuzz builds its own lines): the fixtures whole and line
+# by line; their images, behind the four bytes of the start address, for the
+# disassembler; their symbol files in front of them for the symbol files.
 n=0
 for f in tests/asm/*.s examples/*.s; do
   name=$(basename "$f" .s)
@@ -49,14 +55,14 @@ for f in tests/asm/*.s examples/*.s; do
     n=$((n + 1))
     printf '%s\n' "$line" >"$work/seeds/kovel_fuzz/line$n.s"
   done <"$f"
-  { printf '\000\000\000\200'; "$bin/kovel" -o - "$f"; } >"$work/seeds/dunvik_fuzz/$name.bin"
-  "$bin/kovel" -S "$work/seeds/$name.sym" -o /dev/null "$f"
-  { cat "$work/seeds/$name.sym"; printf '\000'; cat "$f"; } >"$work/seeds/kovel_symbols_fuzz/$name"
-  rm "$work/seeds/$name.sym"
+  sym=$work/seeds/$name.sym
+  if "$bin/kovel" -S "$sym" -o "$work/seeds/$name.bin" "$f" </dev/null >/dev/null 2>&1; then
+    { printf '\000\000\000\200'; cat "$work/seeds/$name.bin"; } >"$work/seeds/dunvik_fuzz/$name.bin"
+    { cat "$sym"; printf '\000'; cat "$f"; } >"$work/seeds/kovel_symbols_fuzz/$name"
+  fi
+  rm -f "$sym" "$work/seeds/$name.bin"
 done
 printf 'jt = 0x00000000;\nbase = 0x1000;\n\000.word base\njt:\n.word jt\nj jt\n' >"$work/seeds/kovel_symbols_fuzz/chain"
-
-dict_of() { case $1 in kovel_fuzz) echo "-dict=$work/kovel.dict" ;; kovel_symbols_fuzz) echo "-dict=$work/kovel_symbols.dict" ;; esac; }
 
 if [ "$mode" = check ]; then
   # Every input that once made a target fail, run once.
@@ -79,19 +85,33 @@ pids=()
 for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1
     -artifact_prefix="$work/artifacts/$t-" $(dict_of "$t"))
-  [ "$jobs_each" -gt 0 ] && args+=(-fork="$jobs_each")
-  "$bin/$t" "${args[@]}" "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1 &
+  if [ "$jobs_each" -gt 0 ]; then
+    # Processes of their own that share the corpus; each writes fuzz-N.log.
+    rm -rf "$work/$t.jobs"
+    mkdir -p "$work/$t.jobs"
+    (cd "$work/$t.jobs" && exec "$bin/$t" "${args[@]}" -jobs="$jobs_each" -workers="$jobs_each" -reload=1 \
+      "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1) &
+  else
+    "$bin/$t" "${args[@]}" "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1 &
+  fi
   pids+=($!)
 done
+
+finding='^==[0-9]+== ?ERROR|^SUMMARY: '
 status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
-  if wait "${pids[$i]}"; then
-    echo "$t: $(grep -aE '^(stat::number_of_executed_units|Done [0-9]+ runs)' "$work/$t.log" | tail -1) (log: $work/$t.log)"
+  logs=("$work/$t.log")
+  [ "$jobs_each" -gt 0 ] && logs=("$work/$t.jobs"/fuzz-*.log)
+  if wait "${pids[$i]}" && ! grep -aqE "$finding" "${logs[@]}"; then
+    runs=$(cat "${logs[@]}" | awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }')
+    echo "$t: $runs runs, no finding"
   else
     status=1
-    tail -n 60 "$work/$t.log"
-    echo "$t: FAILED, see $work/$t.log and $work/artifacts/" >&2
+    for log in "${logs[@]}"; do
+      if grep -aqE "$finding" "$log"; then tail -n 60 "$log"; fi
+    done
+    echo "$t: FAILED, see ${logs[*]} and $work/artifacts/" >&2
   fi
 done
 exit $status

@@ -52,7 +52,7 @@ bool next_line(assembler& a, std::string_view& text) {
 void advance(assembler& a, uint32_t n) {
     a.laid_out += n;
     if (a.laid_out > a.image_max)
-        ERROR(a, "Image too large (more than %llu bytes)", static_cast<unsigned long long>(a.image_max));
+        ERROR(a, "Image too large (more than %lld bytes)", static_cast<long long>(a.image_max));
     a.pc_curr += n;
 }
 
