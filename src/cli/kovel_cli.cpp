@@ -139,24 +139,17 @@ int run(int argc, char** argv, const cli_io& io) {
         }
     }
 
-    // No output may write over an input, nor both outputs the same file.
+    // No output may write over an input, nor both outputs be one file.
     input_identity source_file;
     source_file.take(in);
-    const char* clash_out = nullptr;
-    const char* clash_with = nullptr;
-    if (source_file.written_by(image_out)) {
-        clash_out = outname.c_str(), clash_with = inname;
-    } else if (source_file.written_by(symbols_out)) {
-        clash_out = symbols_out_name.c_str(), clash_with = inname;
-    } else if (have_symbols_in && symbols_in_file.written_by(image_out)) {
-        clash_out = outname.c_str(), clash_with = symbols_in_name.c_str();
-    } else if (image_out.same_file_as(symbols_out)) {
-        clash_out = symbols_out_name.c_str(), clash_with = outname.c_str();
-    }
-    if (clash_out) {
-        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", clash_out, clash_with);
+    auto refuse = [&](const std::string& out, const char* with) {
+        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", out.c_str(), with);
         return cli_fail_exit(io);
-    }
+    };
+    if (source_file.written_by(image_out)) return refuse(outname, inname);
+    if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
+    if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
+    if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
 
     std::string source;
     {
