@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view source(reinterpret_cast<const char*>(data), size);
     std::vector<uint8_t> image;
     std::string messages, symbols;
-    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages);
+    // A small largest image: a far .align is a quick refusal, not a huge allocation.
+    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages, 1u << 20);
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
     return 0;
 }

@@ -15,6 +15,14 @@ if [ "${1:-}" = "--tests" ]; then
   command -v groff >/dev/null || need+=(groff-base)
   command -v dpkg-deb >/dev/null || need+=(dpkg)
   command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v strace >/dev/null || need+=(strace)
+  command -v setpriv >/dev/null || need+=(util-linux)
+  # The fuzz targets: clang with its libFuzzer runtime.
+  command -v clang++ >/dev/null || need+=(clang)
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+      clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then
+    need+=(libclang-rt-dev)
+  fi
 fi
 [ ${#need[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,8 +1,11 @@
 #include "cli_common.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cstdarg>
+#include <cerrno>
+#include <cstring>
 
 #include "version.h"
 
@@ -51,4 +54,51 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
         return '?';
     }
     return c;
+}
+
+namespace {
+
+extern "C" void end_on_signal(int sig) {
+    // The handler was reset to the default when it was called: the signal
+    // raised again ends the program as it would have without it.
+    output_file_remove_temporaries();
+    raise(sig);
+}
+
+}  // namespace
+
+void cli_start() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = end_on_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool cli_write_output(const cli_io& io, const std::string& shown, output_file* file, std::string_view data) {
+    int error = 0;
+    if (file) {
+        if (file->commit(data, error)) return true;
+    } else {
+        errno = 0;
+        if ((data.empty() || std::fwrite(data.data(), 1, data.size(), io.out) == data.size()) &&
+            std::fflush(io.out) == 0 && !std::ferror(io.out))
+            return true;
+        error = errno ? errno : EIO;
+    }
+    std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(error));
+    return false;
 }

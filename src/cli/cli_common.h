@@ -1,11 +1,19 @@
-// What both command-line drivers share: their three streams, the pause that
-// keeps a console window readable, and option parsing with the C library's
-// getopt, reporting bad options in getopt's own words on the error stream.
+// What both command-line drivers share: their three streams, the start of a
+// run (standard descriptors, signals), the pause that keeps a console window
+// readable, option parsing with the C library's getopt (reporting bad options
+// in getopt's own words on the error stream), writing the output, and the
+// last resort for failures that no step reports itself.
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "output_file.h"
 
 struct cli_io {
     FILE* in;
@@ -32,3 +40,33 @@ int cli_fail_exit(const cli_io& io);
 // the argument of an option that takes one.
 int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, bool first, const char*& optarg_out,
                int& optind_out);
+
+// To be called first in `main`: standard input, output and error that are
+// closed are opened on /dev/null (so that no file the run opens takes their
+// place; output and error read-only, so that writing to them still fails as
+// it did), and SIGINT, SIGTERM and SIGHUP (unless ignored) remove the
+// temporary file of an output being written before they end the program.
+void cli_start();
+
+// Writes `data` to io.out (`file` none) or commits `file`. On failure reports
+// "Error writing output `<shown>':" with the system's reason and returns
+// false.
+bool cli_write_output(const cli_io& io, const std::string& shown, output_file* file, std::string_view data);
+
+// Runs `run()` and returns its status; an exception that it lets out is
+// reported as "<program>: fatal: ..." (out of memory, above all), status 1.
+template <class F>
+int cli_guarded(const cli_io& io, const char* program, F&& run) noexcept {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(io.err, "%s: fatal: out of memory\n", program);
+    } catch (const std::length_error&) {
+        std::fprintf(io.err, "%s: fatal: out of memory\n", program);
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "%s: fatal: %s\n", program, e.what());
+    } catch (...) {
+        std::fprintf(io.err, "%s: fatal: unexpected error\n", program);
+    }
+    return 1;
+}

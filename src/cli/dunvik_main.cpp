@@ -1,3 +1,6 @@
 #include "vidader.h"
 
-int main(int argc, char** argv) { return vidader_cli(argc, argv, cli_io{stdin, stdout, stderr}); }
+int main(int argc, char** argv) {
+    cli_start();
+    return vidader_cli(argc, argv, cli_io{stdin, stdout, stderr});
+}

@@ -24,14 +24,28 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                           status);
 }
 
-}  // namespace
+// The regular file that an input was read from, to tell an output that
+// would write over it.
+struct input_identity {
+    bool regular = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    void take(const input_file& f) {
+        regular = f.is_regular();
+        dev = f.device();
+        ino = f.inode();
+    }
+    bool written_by(const output_file& out) const { return regular && out.is_file(dev, ino); }
+};
 
-int kovel_cli(int argc, char** argv, const cli_io& io) {
+int run(int argc, char** argv, const cli_io& io) {
     const char* prog = argc > 0 && argv[0] ? argv[0] : "kovel";
     uint32_t pc = 0x80;
     std::string outname;
     bool have_outname = false;
     std::string symbols_in;
+    std::string symbols_in_name;
+    input_identity symbols_in_file;
     bool have_symbols_in = false;
     bool symbols_in_unreadable = false;
     output_file symbols_out;
@@ -71,11 +85,13 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
                 break;
             }
             case 'X': {
+                // This -X replaces any earlier one, also when it fails.
                 int error = 0;
-                std::string text;
-                if (!read_whole_file(arg, text, error)) {
-                    // This -X replaces any earlier one, also when it fails.
-                    symbols_in.clear();
+                input_file f;
+                symbols_in.clear();
+                symbols_in_name = arg;
+                symbols_in_file = input_identity{};
+                if (!f.open(arg, error)) {
                     if (error == EISDIR) {
                         // Opens, but cannot be read as a symbol file.
                         have_symbols_in = symbols_in_unreadable = true;
@@ -84,11 +100,11 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
                         std::fprintf(io.err, "Warning: Could not open file `%s' for reading:\n%s\n", arg,
                                      std::strerror(error));
                     }
-                } else {
-                    symbols_in = std::move(text);
-                    have_symbols_in = true;
-                    symbols_in_unreadable = false;
+                    break;
                 }
+                symbols_in_file.take(f);
+                have_symbols_in = true;
+                symbols_in_unreadable = !f.read_rest(symbols_in, error);
                 break;
             }
             default:
@@ -114,11 +130,32 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
         return usage_exit(io, prog, 1);
     }
     const char* inname = argv[next];
+    input_file in;
+    {
+        int error = 0;
+        if (!in.open(inname, error)) {
+            std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
+            return cli_fail_exit(io);
+        }
+    }
+
+    // No output may write over an input, nor both outputs be one file.
+    input_identity source_file;
+    source_file.take(in);
+    auto refuse = [&](const std::string& out, const char* with) {
+        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", out.c_str(), with);
+        return cli_fail_exit(io);
+    };
+    if (source_file.written_by(image_out)) return refuse(outname, inname);
+    if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
+    if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
+    if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
+
     std::string source;
     {
         int error = 0;
-        if (!read_whole_file(inname, source, error)) {
-            std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
+        if (!in.read_rest(source, error)) {
+            std::fprintf(io.err, "Error reading input `%s':\n%s\n", inname, std::strerror(error));
             return cli_fail_exit(io);
         }
     }
@@ -142,19 +179,16 @@ int kovel_cli(int argc, char** argv, const cli_io& io) {
     // The image first: a run whose image cannot be written fails, and a
     // failing run leaves the symbol file as it was.
     std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!cli_write_output(io, outname, to_stdout ? nullptr : &image_out, bytes)) return cli_fail_exit(io);
     int error = 0;
-    if (to_stdout) {
-        if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), io.out) != bytes.size()) ||
-            std::fflush(io.out) != 0) {
-            std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(errno));
-            return cli_fail_exit(io);
-        }
-    } else if (!image_out.commit(bytes, error)) {
-        std::fprintf(io.err, "Error writing output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-        return cli_fail_exit(io);
-    }
     if (symbols_out.is_open() && !symbols_out.commit(symbol_text, error))
         std::fprintf(io.err, "Warning: Could not write file `%s':\n%s\n", symbols_out_name.c_str(),
                      std::strerror(error));
     return 0;
+}
+
+}  // namespace
+
+int kovel_cli(int argc, char** argv, const cli_io& io) {
+    return cli_guarded(io, "kovel", [&] { return run(argc, argv, io); });
 }

@@ -2,18 +2,15 @@
 // destination, and the messages and exit statuses around them.
 #include "vidader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "dunvik.h"
+#include "file_read.h"
 #include "number.h"
 #include "output_file.h"
 #include "version.h"
@@ -30,36 +27,6 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-v           Version information",
                            "-r           Write a listing that reassembles to the same bytes"},
                           status);
-}
-
-// An open input file, closed when it goes away.
-struct input_fd {
-    int fd = -1;
-    ~input_fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Reads up to `n` bytes at the current position; returns how many were read.
-size_t read_up_to(int fd, uint8_t* p, size_t n) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(fd, p + done, n - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += size_t(got);
-    }
-    return done;
-}
-
-// The whole of a stream that cannot seek (a pipe).
-void read_stream(int fd, std::vector<uint8_t>& out) {
-    uint8_t chunk[65536];
-    for (;;) {
-        size_t got = read_up_to(fd, chunk, sizeof chunk);
-        out.insert(out.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
-    }
 }
 
 int run(int argc, char** argv, const cli_io& io) {
@@ -136,29 +103,32 @@ int run(int argc, char** argv, const cli_io& io) {
     }
 
     const char* inname = argv[next];
-    input_fd in;
-    in.fd = ::open(inname, O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (in.fd >= 0 && fstat(in.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(in.fd);
-        in.fd = -1;
-        errno = EISDIR;
+    input_file in;
+    {
+        int error = 0;
+        if (!in.open(inname, error)) {
+            std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
+            return cli_fail_exit(io);
+        }
     }
-    if (in.fd < 0) {
-        std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(errno));
+    if (in.is_regular() && listing_out.is_file(in.device(), in.inode())) {
+        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", outname.c_str(), inname);
         return cli_fail_exit(io);
     }
+    auto read_failed = [&](int error) {
+        std::fprintf(io.err, "Error reading input `%s':\n%s\n", inname, std::strerror(error));
+        return cli_fail_exit(io);
+    };
 
     // A stream that cannot seek is read whole; a file only in the slice.
-    std::vector<uint8_t> whole;
-    bool streamed = false;
-    off_t end = ::lseek(in.fd, 0, SEEK_END);
-    if (end < 0) {
-        read_stream(in.fd, whole);
-        streamed = true;
-        end = off_t(whole.size());
+    std::string whole;
+    int64_t length = in.seekable_size();
+    const bool streamed = length < 0;
+    if (streamed) {
+        int error = 0;
+        if (!in.read_rest(whole, error)) return read_failed(error);
+        length = int64_t(whole.size());
     }
-    const int64_t length = int64_t(end);
 
     if (start > length) {
         std::fprintf(io.err, "Error: specified start is beyond end of file\n");
@@ -178,21 +148,22 @@ int run(int argc, char** argv, const cli_io& io) {
         data_sz = int64_t(dunvik::SLICE_LIMIT);
     }
 
-    std::vector<uint8_t> data;
-    try {
-        data.resize(size_t(data_sz));
-    } catch (const std::bad_alloc&) {
-        std::fprintf(io.err, "Error: malloc fail:\n%s\n", std::strerror(ENOMEM));
-        return cli_fail_exit(io);
-    }
+    std::string data;
     if (streamed) {
-        std::copy_n(whole.begin() + start, data.size(), data.begin());
-        std::vector<uint8_t>().swap(whole);
-    } else if (::lseek(in.fd, off_t(start), SEEK_SET) >= 0) {
-        // A file that shrank since its size was taken gives a shorter slice.
-        data.resize(read_up_to(in.fd, data.data(), data.size()));
+        whole.erase(0, size_t(start));
+        whole.resize(size_t(data_sz));
+        data.swap(whole);
     } else {
-        data.clear();
+        int error = 0;
+        bool ok;
+        try {
+            // A file that shrank since its size was taken gives a shorter slice.
+            ok = in.read_slice(start, size_t(data_sz), data, error);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(io.err, "Error: malloc fail:\n%s\n", std::strerror(ENOMEM));
+            return cli_fail_exit(io);
+        }
+        if (!ok) return read_failed(error);
     }
 
     dunvik::listing_sink sink;
@@ -210,36 +181,19 @@ int run(int argc, char** argv, const cli_io& io) {
                 listing_out.write(piece, spill_error);
             }
         };
-    dunvik::dunvik_buff(data.data(), pc, data.size(), sink, mode);
+    dunvik::dunvik_buff(reinterpret_cast<const uint8_t*>(data.data()), pc, data.size(), sink, mode);
 
     const std::string shown = to_stdout ? "-" : outname;
     if (to_stdout && spill_error != 0) {
         std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(spill_error));
         return cli_fail_exit(io);
     }
-    if (to_stdout) {
-        if ((!sink.text.empty() && std::fwrite(sink.text.data(), 1, sink.text.size(), stream) != sink.text.size()) ||
-            std::fflush(stream) != 0 || std::ferror(stream)) {
-            std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(errno));
-            return cli_fail_exit(io);
-        }
-    } else {
-        int error = 0;
-        if (!listing_out.commit(sink.text, error)) {
-            std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(error));
-            return cli_fail_exit(io);
-        }
-    }
+    if (!cli_write_output(io, shown, to_stdout ? nullptr : &listing_out, sink.text)) return cli_fail_exit(io);
     return 0;
 }
 
 }  // namespace
 
 int vidader_cli(int argc, char** argv, const cli_io& io) {
-    try {
-        return run(argc, argv, io);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(io.err, "dunvik: fatal: out of memory\n");
-        return 1;
-    }
+    return cli_guarded(io, "dunvik", [&] { return run(argc, argv, io); });
 }

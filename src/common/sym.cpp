@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "number.h"
 
@@ -176,8 +177,11 @@ int sym_fread(symbol_list& list, std::string_view text) {
 
 void sym_fprint_tree(const symbol_list& list, std::string& out) {
     char buf[32];
+    // A name that stands in the list more than once is written once, with
+    // the record that a lookup finds: the first from the head on.
+    std::unordered_set<std::string_view> written;
     for (const symbol* s = list.head(); s; s = s->next) {
-        if (s->name.empty()) continue;
+        if (s->name.empty() || !written.insert(s->name).second) continue;
         out += s->name;
         int len = std::snprintf(buf, sizeof buf, " = 0x%08x;\n", unsigned(s->addr));
         out.append(buf, size_t(len));

@@ -99,5 +99,6 @@ private:
 // 0 on success, -1 on failure; records read before a failure stay.
 int sym_fread(symbol_list& list, std::string_view file_text);
 
-// Every named record from the head on, one "%s = 0x%08x;\n" line each.
+// Every named record from the head on, one "%s = 0x%08x;\n" line each; of
+// several records with one name only the first (the one lookups find).
 void sym_fprint_tree(const symbol_list& list, std::string& out);

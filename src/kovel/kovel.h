@@ -20,6 +20,8 @@ namespace kovel {
 inline constexpr size_t LINE_MAX_CHARS = 510;      // a line without its line end
 inline constexpr size_t DISPATCH_MAX_CHARS = 255;  // instruction text the dispatch examines
 inline constexpr size_t FILENAME_MAX_CHARS = 260;  // source name kept for messages
+// The largest image the programs lay out: 4 GiB, every address once.
+inline constexpr uint64_t IMAGE_MAX_BYTES = uint64_t(1) << 32;
 
 struct opdesc;
 
@@ -53,6 +55,8 @@ struct assembler {
     int32_t curline_n = 0;
     uint32_t pc_base = 0;
     uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
+    uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)
+    uint64_t image_max = IMAGE_MAX_BYTES;  // a layout larger than this is an error in the source
     std::string* messages;  // warnings, errors and debug traces, in order
     std::vector<laid_part> laid;  // what the last first pass laid out, in order
     bool laid_complete = false;   // the last first pass ran to the end
@@ -117,9 +121,12 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 
 // Assembles `source` into `data`. `symbols_in` is the text of a symbol file
 // to preload, `symbols_out` receives the symbol file when given. Messages go
-// to `messages`. Returns the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// to `messages`. A source whose image would be larger than `image_max` bytes
+// is an error at the line that makes it so. Returns the image size,
+// KOVEL_FAILED or KOVEL_SOURCE_ERROR.
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
-                   const std::string* symbols_in, std::string* symbols_out, std::string& messages);
+                   const std::string* symbols_in, std::string* symbols_out, std::string& messages,
+                   uint64_t image_max = IMAGE_MAX_BYTES);
 
 // ---- encoders, one per operand form -------------------------------------------
 #define KOVEL_ENCODER(form) uint32_t kovel_##form(assembler& a, const opdesc& row, std::string_view params)

@@ -96,10 +96,20 @@ bool next_line(assembler& a, std::string_view& text) {
     return true;
 }
 
+// Moves the location counter on by `n` bytes. Addresses wrap around; the
+// image, which holds every byte from the start on, may not grow past its
+// largest size.
+void advance(assembler& a, uint32_t n) {
+    a.laid_out += n;
+    if (a.laid_out > a.image_max)
+        ERROR(a, "Image too large (more than %lld bytes)", static_cast<long long>(a.image_max));
+    a.pc_curr += n;
+}
+
 void align(assembler& a, uint32_t n) {
     if (n <= 1) return;
     uint32_t rem = (n & (n - 1)) == 0 ? (a.pc_curr & (n - 1)) : a.pc_curr % n;
-    if (rem) a.pc_curr += n - rem;
+    if (rem) advance(a, n - rem);
 }
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
@@ -195,7 +205,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 }
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         case directive::single: {
@@ -208,7 +218,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(text);
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         case directive::half: {
@@ -220,7 +230,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (v > 65535 || v < -32768) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int16_t(v & 0xFFFF)));
                 if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
             }
-            a.pc_curr += 2;
+            advance(a, 2);
             return;
         }
         case directive::byte: {
@@ -231,7 +241,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                 if (v > 255 || v < -128) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int8_t(v & 0xFF)));
                 if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
             }
-            a.pc_curr += 1;
+            advance(a, 1);
             return;
         }
     }
@@ -289,7 +299,7 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
             } else {
                 lay(a, laid_at(a, split.operands, opdesc_index(row)));
             }
-            a.pc_curr += 4;
+            advance(a, 4);
             return;
         }
         if (text[0] == '.') {
@@ -321,6 +331,7 @@ void run_lines(assembler& a, std::vector<uint8_t>* image) {
 int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
+    a.laid_out = 0;
     a.curline_n = 0;
     if (!image) {
         a.laid_complete = false;
@@ -329,12 +340,13 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     }
     run_lines(a, image);
     if (!image) a.laid_complete = a.src.size() <= LAID_SOURCE_MAX;
-    return int64_t(uint32_t(a.pc_curr - a.pc_base));
+    return int64_t(a.laid_out);
 }
 
 // Writes the texts of `part`; returns the location after them.
 uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& image) {
     a.pc_curr = part.pc;
+    a.laid_out = 0;
     for (const laid_text& t : part.texts) {
         a.curline_n = t.line_n;
         a.curline_s = a.src.substr(t.line_start, t.line_len);
@@ -344,7 +356,7 @@ uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& i
             const opdesc* row = opdesc_at(t.row);
             uint32_t word = row->assemble(a, *row, text);
             if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
-            a.pc_curr += 4;
+            advance(a, 4);
         } else {
             do_directive(a, text, &image);
         }
@@ -355,7 +367,8 @@ uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& i
 // The second pass over what the first pass laid out: the same texts in the
 // same order, each classified already, so no line is read or split again.
 int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
-    return int64_t(uint32_t(write_part(a, a.laid[0], image) - a.pc_base));
+    write_part(a, a.laid[0], image);
+    return int64_t(a.laid_out);
 }
 
 }  // namespace
@@ -390,12 +403,14 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 }
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
-                   const std::string* symbols_in, std::string* symbols_out, std::string& messages) {
+                   const std::string* symbols_in, std::string* symbols_out, std::string& messages,
+                   uint64_t image_max) {
     data.clear();
     try {
         std::unique_ptr<assembler> state = assembler_new(fname, source, pc, messages);
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
+        a.image_max = image_max;
         if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;

@@ -99,8 +99,8 @@ TEST(Passes, Labels) {
     r = assemble("a:\n.word twice\ntwice:\n.word twice\ntwice:\n.word twice\n.word ADDRESS_START\n", 0x100, nullptr,
                  &symbols);
     EXPECT_EQ(r.hex, "00 00 01 08 00 00 01 08 00 00 01 08 00 00 01 00");
-    EXPECT_EQ(symbols,
-              "ADDRESS_START = 0x00000100;\ntwice = 0x00000108;\ntwice = 0x00000104;\na = 0x00000100;\n");
+    // A name defined twice is written once, with the address lookups give.
+    EXPECT_EQ(symbols, "ADDRESS_START = 0x00000100;\ntwice = 0x00000108;\na = 0x00000100;\n");
 
     r = assemble("ADDRESS_START:\n.word 1\n.word ADDRESS_START\n", 0x200);
     EXPECT_EQ(r.hex, "00 00 00 01 00 00 02 00");  // the head answers first
