@@ -88,6 +88,30 @@ void cli_start() {
     }
 }
 
+bool cli_open_output(const cli_io& io, output_file& file, const std::string& name) {
+    int error = 0;
+    if (file.open(name, error)) return true;
+    std::fprintf(io.err, "Error opening output `%s':\n%s\n", name.c_str(), std::strerror(error));
+    return false;
+}
+
+bool cli_open_input(const cli_io& io, input_file& file, const char* name) {
+    int error = 0;
+    if (file.open(name, error)) return true;
+    std::fprintf(io.err, "Error opening input `%s':\n%s\n", name, std::strerror(error));
+    return false;
+}
+
+int cli_read_failed_exit(const cli_io& io, const char* name, int error) {
+    std::fprintf(io.err, "Error reading input `%s':\n%s\n", name, std::strerror(error));
+    return cli_fail_exit(io);
+}
+
+int cli_same_file_exit(const cli_io& io, const std::string& out, const char* in) {
+    std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", out.c_str(), in);
+    return cli_fail_exit(io);
+}
+
 bool cli_write_output(const cli_io& io, const std::string& shown, output_file* file, std::string_view data) {
     int error = 0;
     if (file) {
@@ -99,6 +123,10 @@ bool cli_write_output(const cli_io& io, const std::string& shown, output_file* f
             return true;
         error = errno ? errno : EIO;
     }
-    std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(error));
+    cli_write_failed(io, shown, error);
     return false;
+}
+
+void cli_write_failed(const cli_io& io, const std::string& shown, int error) {
+    std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(error));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_read.h"
 #include "output_file.h"
 
 struct cli_io {
@@ -48,10 +49,24 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
 // temporary file of an output being written before they end the program.
 void cli_start();
 
+// Opens the output `file` named `name`; on failure reports "Error opening
+// output `<name>':" with the system's reason and returns false.
+bool cli_open_output(const cli_io& io, output_file& file, const std::string& name);
+// The same for an input: "Error opening input `<name>':".
+bool cli_open_input(const cli_io& io, input_file& file, const char* name);
+// "Error reading input `<name>':" with the system's reason for `error`, then
+// the pause. Returns 1.
+int cli_read_failed_exit(const cli_io& io, const char* name, int error);
+// "Error: output `<out>' is the same file as `<in>'", then the pause.
+// Returns 1.
+int cli_same_file_exit(const cli_io& io, const std::string& out, const char* in);
+
 // Writes `data` to io.out (`file` none) or commits `file`. On failure reports
 // "Error writing output `<shown>':" with the system's reason and returns
 // false.
 bool cli_write_output(const cli_io& io, const std::string& shown, output_file* file, std::string_view data);
+// "Error writing output `<shown>':" with the system's reason for `error`.
+void cli_write_failed(const cli_io& io, const std::string& shown, int error);
 
 // Runs `run()` and returns its status; an exception that it lets out is
 // reported as "<program>: fatal: ..." (out of memory, above all), status 1.

@@ -118,34 +118,19 @@ int run(int argc, char** argv, const cli_io& io) {
     }
     const bool to_stdout = outname == "-";
     output_file image_out;
-    if (!to_stdout) {
-        int error = 0;
-        if (!image_out.open(outname, error)) {
-            std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-            return cli_fail_exit(io);
-        }
-    }
+    if (!to_stdout && !cli_open_output(io, image_out, outname)) return cli_fail_exit(io);
     if (next >= argc) {
         std::fprintf(io.err, "Error: no input given\n");
         return usage_exit(io, prog, 1);
     }
     const char* inname = argv[next];
     input_file in;
-    {
-        int error = 0;
-        if (!in.open(inname, error)) {
-            std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
-            return cli_fail_exit(io);
-        }
-    }
+    if (!cli_open_input(io, in, inname)) return cli_fail_exit(io);
 
     // No output may write over an input, nor both outputs be one file.
     input_identity source_file;
     source_file.take(in);
-    auto refuse = [&](const std::string& out, const char* with) {
-        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", out.c_str(), with);
-        return cli_fail_exit(io);
-    };
+    auto refuse = [&](const std::string& out, const char* with) { return cli_same_file_exit(io, out, with); };
     if (source_file.written_by(image_out)) return refuse(outname, inname);
     if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
     if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
@@ -154,10 +139,7 @@ int run(int argc, char** argv, const cli_io& io) {
     std::string source;
     {
         int error = 0;
-        if (!in.read_rest(source, error)) {
-            std::fprintf(io.err, "Error reading input `%s':\n%s\n", inname, std::strerror(error));
-            return cli_fail_exit(io);
-        }
+        if (!in.read_rest(source, error)) return cli_read_failed_exit(io, inname, error);
     }
     if (symbols_in_unreadable) {
         std::fprintf(io.err, "Error reading symbol file\nError during assembly\n");

@@ -90,11 +90,7 @@ int run(int argc, char** argv, const cli_io& io) {
     FILE* stream = to_stdout ? io.out : nullptr;
     output_file listing_out;
     if (!to_stdout) {
-        int error = 0;
-        if (!listing_out.open(outname, error)) {
-            std::fprintf(io.err, "Error opening output `%s':\n%s\n", outname.c_str(), std::strerror(error));
-            return cli_fail_exit(io);
-        }
+        if (!cli_open_output(io, listing_out, outname)) return cli_fail_exit(io);
         stream = listing_out.direct_stream();
     }
     if (next >= argc) {
@@ -104,21 +100,9 @@ int run(int argc, char** argv, const cli_io& io) {
 
     const char* inname = argv[next];
     input_file in;
-    {
-        int error = 0;
-        if (!in.open(inname, error)) {
-            std::fprintf(io.err, "Error opening input `%s':\n%s\n", inname, std::strerror(error));
-            return cli_fail_exit(io);
-        }
-    }
-    if (in.is_regular() && listing_out.is_file(in.device(), in.inode())) {
-        std::fprintf(io.err, "Error: output `%s' is the same file as `%s'\n", outname.c_str(), inname);
-        return cli_fail_exit(io);
-    }
-    auto read_failed = [&](int error) {
-        std::fprintf(io.err, "Error reading input `%s':\n%s\n", inname, std::strerror(error));
-        return cli_fail_exit(io);
-    };
+    if (!cli_open_input(io, in, inname)) return cli_fail_exit(io);
+    if (in.is_regular() && listing_out.is_file(in.device(), in.inode())) return cli_same_file_exit(io, outname, inname);
+    auto read_failed = [&](int error) { return cli_read_failed_exit(io, inname, error); };
 
     // A stream that cannot seek is read whole; a file only in the slice.
     std::string whole;
@@ -185,7 +169,7 @@ int run(int argc, char** argv, const cli_io& io) {
 
     const std::string shown = to_stdout ? "-" : outname;
     if (to_stdout && spill_error != 0) {
-        std::fprintf(io.err, "Error writing output `%s':\n%s\n", shown.c_str(), std::strerror(spill_error));
+        cli_write_failed(io, shown, spill_error);
         return cli_fail_exit(io);
     }
     if (!cli_write_output(io, shown, to_stdout ? nullptr : &listing_out, sink.text)) return cli_fail_exit(io);

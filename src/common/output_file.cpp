@@ -243,12 +243,7 @@ bool output_file::write(std::string_view data, int& error) {
     }
     if (write_error_ == 0 && !data.empty()) {
         if (direct_) {
-            if (stream_) {
-                errno = 0;
-                if (std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) write_error_ = errno ? errno : EIO;
-            } else if (!write_all(fd_, data, write_error_) && write_error_ == 0) {
-                write_error_ = EIO;
-            }
+            write_direct(data, write_error_);
         } else {
             if (!ahead_ && held_.empty()) {
                 auto temp = std::make_unique<temporary>();
@@ -289,26 +284,32 @@ bool output_file::commit(std::string_view data, int& error) {
         held_.clear();
         return ok;
     }
-    bool ok;
+    bool ok = write_direct(data, error);
     if (stream_) {
         errno = 0;
-        ok = (data.empty() || std::fwrite(data.data(), 1, data.size(), stream_) == data.size()) &&
-             std::fflush(stream_) == 0 && !std::ferror(stream_);
-        if (!ok) error = errno ? errno : EIO;
+        if (ok && (std::fflush(stream_) != 0 || std::ferror(stream_))) {
+            error = errno ? errno : EIO;
+            ok = false;
+        }
         if (std::fclose(stream_) != 0 && ok) {
             error = errno;
             ok = false;
         }
         stream_ = nullptr;
-    } else {
-        ok = write_all(fd_, data, error);
-        if (::close(fd_) != 0 && ok) {
-            error = errno;
-            ok = false;
-        }
+    } else if (::close(fd_) != 0 && ok) {
+        error = errno;
+        ok = false;
     }
     fd_ = -1;
     return ok;
+}
+
+bool output_file::write_direct(std::string_view data, int& error) {
+    if (!stream_) return write_all(fd_, data, error);
+    errno = 0;
+    if (data.empty() || std::fwrite(data.data(), 1, data.size(), stream_) == data.size()) return true;
+    error = errno ? errno : EIO;
+    return false;
 }
 
 bool output_file::commit_replacing(std::string_view data, int& error) {

@@ -57,6 +57,7 @@ public:
 private:
     class temporary;
     bool commit_replacing(std::string_view data, int& error);
+    bool write_direct(std::string_view data, int& error);  // to the device written in place
     std::string temp_dir() const;  // the target's directory, with its slash ("" for the current one)
 
     bool open_ = false;

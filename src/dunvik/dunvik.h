@@ -226,7 +226,7 @@ bool dunvik_source(line_buffer& line, uint32_t pc, uint32_t op, const label_set*
 
 // In the assembler's syntax: the operand that reaches the target of the
 // branch or jump `op` at `pc` (a listed label, else a number).
-void put_source_target(line_buffer& line, const label_set* labels, uint32_t pc, uint32_t op);
+void put_source_target(line_buffer& line, const decode_row& row, const label_set* labels, uint32_t pc, uint32_t op);
 
 // The printers of the coprocessor and vector load/store rows.
 void disasm_cop(line_buffer& line, const decode_row& row, uint32_t op);

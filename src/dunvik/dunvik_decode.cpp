@@ -208,12 +208,6 @@ line_buffer& line_buffer::put_hex(uint32_t v, unsigned min_digits, const char* s
     return *this;
 }
 
-// The mnemonic field of row `i`.
-inline line_buffer& put_field(line_buffer& line, size_t i) {
-    if (fits_field(i)) return line.put16(MNEMONICS.row[i].text, MNEMONICS.row[i].len);
-    return line.put_mnemonic(std::string_view(ROWS[i].mnemonic));
-}
-
 line_buffer& line_buffer::put_mnemonic(const decode_row& row) {
     const size_t i = size_t(&row - ROWS);
     if (i < ROW_COUNT && fits_field(i)) return put16(MNEMONICS.row[i].text, MNEMONICS.row[i].len);
@@ -269,10 +263,27 @@ void label_get(line_buffer& line, const label_set* labels, uint32_t addr) { line
 
 // ---- the scalar decoder -----------------------------------------------------------
 
+namespace {
+
+// The target of the branch or jump `op` at `pc`: in the listing its label or
+// address (a jump where it lands), in the assembler's syntax an operand that
+// reaches it.
+void put_target_operand(line_buffer& line, const decode_row& r, const label_set* labels, uint32_t pc, uint32_t op,
+                        syntax spelling) {
+    if (spelling == syntax::source) {
+        put_source_target(line, r, labels, pc, op);
+    } else if (r.kind == form::main_jump) {
+        line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
+    } else {
+        line.put_target(labels, BRANCH_TARGET(pc, op));
+    }
+}
+
+}  // namespace
+
 int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels, syntax spelling) {
     line.clear();
-    const size_t row_index = lookup(op);
-    const decode_row& r = ROWS[row_index];
+    const decode_row& r = ROWS[lookup(op)];
     const auto& reg = SCALAR_TABLE;
     const reg_ref rs = reg[RSREG(op)];
     const reg_ref rt = reg[RTREG(op)];
@@ -282,54 +293,45 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
             line.put(std::string_view(r.mnemonic));
             break;
         case form::special_rd_rt_s:
-            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rt).put_sep().put_dec(SHIFT(op));
+            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rt).put_sep().put_dec(SHIFT(op));
             break;
         case form::special_rd_rt_rs:
-            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rt).put_sep().put_reg(rs);
+            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rt).put_sep().put_reg(rs);
             break;
         case form::special_rs:
-            put_field(line, row_index).put_reg(rs);
+            line.put_mnemonic(r).put_reg(rs);
             break;
         case form::special_rs_rd:
             // The jump register first, then the link register unless it is ra.
-            put_field(line, row_index).put_reg(rs);
+            line.put_mnemonic(r).put_reg(rs);
             if (RDREG(op) != REG_LINK) line.put_sep().put_reg(rd);
             break;
         case form::special_rd_rs_rt:
-            put_field(line, row_index).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
+            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
             break;
         case form::rs_branch:
-            put_field(line, row_index).put_reg(rs).put_sep();
-            if (spelling == syntax::source)
-                put_source_target(line, labels, pc, op);
-            else
-                line.put_target(labels, BRANCH_TARGET(pc, op));
+            line.put_mnemonic(r).put_reg(rs).put_sep();
+            put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_jump:
-            put_field(line, row_index);
-            if (spelling == syntax::source)
-                put_source_target(line, labels, pc, op);
-            else
-                line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
+            line.put_mnemonic(r);
+            put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_rs_rt_branch:
-            put_field(line, row_index).put_reg(rs).put_sep().put_reg(rt).put_sep();
-            if (spelling == syntax::source)
-                put_source_target(line, labels, pc, op);
-            else
-                line.put_target(labels, BRANCH_TARGET(pc, op));
+            line.put_mnemonic(r).put_reg(rs).put_sep().put_reg(rt).put_sep();
+            put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_rt_rs_imm:
-            put_field(line, row_index).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
+            line.put_mnemonic(r).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
             break;
         case form::main_rt_rs_uimm:
-            put_field(line, row_index).put_reg(rt).put_sep().put_reg(rs).put_sep().put_hex16(UIMM16(op));
+            line.put_mnemonic(r).put_reg(rt).put_sep().put_reg(rs).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_uimm:
-            put_field(line, row_index).put_reg(rt).put_sep().put_hex16(UIMM16(op));
+            line.put_mnemonic(r).put_reg(rt).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_imm_rs:
-            put_field(line, row_index).put_reg(rt).put_sep();
+            line.put_mnemonic(r).put_reg(rt).put_sep();
             if (spelling == syntax::source)
                 line.put_hex16(UIMM16(op)).put_sep().put_reg(rs);
             else

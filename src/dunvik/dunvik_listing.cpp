@@ -56,25 +56,21 @@ struct listing {
         char* p = room(16);
         used += label_name(p, type, addr);
     }
+    // Copies the text of `line` to `p`, which has room for the whole buffer.
+    static void copy_text(char* p, const line_buffer& line) {
+        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
+        std::memcpy(p, line.text, line.len < SHORT_LINE ? SHORT_LINE : line.len);
+    }
     // The text of a line buffer, without tab or line end.
     void put(const line_buffer& line) {
-        char* p = room(LINE_TEXT_MAX + 1);
-        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
-        if (line.len < SHORT_LINE)
-            std::memcpy(p, line.text, SHORT_LINE);
-        else
-            std::memcpy(p, line.text, line.len);
+        copy_text(room(LINE_TEXT_MAX + 1), line);
         used += line.len;
     }
     // One instruction line: a tab, the text, a line end.
     void put_line(const line_buffer& line) {
         char* p = room(LINE_TEXT_MAX + 2);
         p[0] = '\t';
-        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
-        if (line.len < SHORT_LINE)
-            std::memcpy(p + 1, line.text, SHORT_LINE);
-        else
-            std::memcpy(p + 1, line.text, line.len);
+        copy_text(p + 1, line);
         p[line.len + 1] = '\n';
         used += line.len + 2;
     }

@@ -51,9 +51,9 @@ bool target_operand(const decode_row& r, const label_set* labels, uint32_t pc, u
 
 }  // namespace
 
-void put_source_target(line_buffer& line, const label_set* labels, uint32_t pc, uint32_t op) {
+void put_source_target(line_buffer& line, const decode_row& row, const label_set* labels, uint32_t pc, uint32_t op) {
     target_text t;
-    if (!target_operand(find_row(op), labels, pc, op, t)) return;
+    if (!target_operand(row, labels, pc, op, t)) return;
     if (t.label != sym_type::unknown)
         line.put_label(t.label, t.number);
     else

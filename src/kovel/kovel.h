@@ -40,12 +40,6 @@ struct laid_text {
 inline constexpr uint8_t LAID_DIRECTIVE = 0xFF;
 static_assert(sizeof(laid_text) == 16);
 
-// The texts of the source, in order, and the address before the first.
-struct laid_part {
-    std::vector<laid_text> texts;
-    uint32_t pc = 0;
-};
-
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
@@ -58,7 +52,7 @@ struct assembler {
     uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)
     uint64_t image_max = IMAGE_MAX_BYTES;  // a layout larger than this is an error in the source
     std::string* messages;  // warnings, errors and debug traces, in order
-    std::vector<laid_part> laid;  // what the last first pass laid out, in order
+    std::vector<laid_text> laid;  // what the last first pass laid out, in source order
     bool laid_complete = false;   // the last first pass ran to the end
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);

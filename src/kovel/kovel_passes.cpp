@@ -280,7 +280,16 @@ laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
 constexpr size_t LAID_SOURCE_MAX = UINT32_MAX;
 
 void lay(assembler& a, const laid_text& t) {
-    if (a.src.size() <= LAID_SOURCE_MAX) a.laid.back().texts.push_back(t);
+    if (a.src.size() <= LAID_SOURCE_MAX) a.laid.push_back(t);
+}
+
+// The word of an instruction at the next word address: what
+// assemble_rsp_op does, without looking the row up again.
+void write_instruction(assembler& a, const opdesc& row, std::string_view operands, std::vector<uint8_t>& image) {
+    align(a, 4);
+    const uint32_t word = row.assemble(a, row, operands);
+    if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
+    advance(a, 4);
 }
 
 // One prepared text, classified the same way in both passes: instruction
@@ -291,14 +300,12 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
     for (;;) {
         const split_text split = split_instruction(text);
         if (const opdesc* row = find_op(split)) {
-            align(a, 4);
             if (image) {
-                // What assemble_rsp_op does, without looking the row up again.
-                uint32_t word = row->assemble(a, *row, split.operands);
-                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
-            } else {
-                lay(a, laid_at(a, split.operands, opdesc_index(row)));
+                write_instruction(a, *row, split.operands, *image);
+                return;
             }
+            align(a, 4);
+            lay(a, laid_at(a, split.operands, opdesc_index(row)));
             advance(a, 4);
             return;
         }
@@ -322,12 +329,6 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
     }
 }
 
-void run_lines(assembler& a, std::vector<uint8_t>* image) {
-    std::string_view text;
-    while (next_line(a, text))
-        if (!text.empty()) do_text(a, text, image);
-}
-
 int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
@@ -335,39 +336,30 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.curline_n = 0;
     if (!image) {
         a.laid_complete = false;
-        a.laid.assign(1, laid_part{{}, a.pc_base});
-        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.back().texts.reserve(a.src.size() / 24);  // about one text per line
+        a.laid.clear();
+        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.reserve(a.src.size() / 24);  // about one text per line
     }
-    run_lines(a, image);
+    std::string_view text;
+    while (next_line(a, text))
+        if (!text.empty()) do_text(a, text, image);
     if (!image) a.laid_complete = a.src.size() <= LAID_SOURCE_MAX;
     return int64_t(a.laid_out);
-}
-
-// Writes the texts of `part`; returns the location after them.
-uint32_t write_part(assembler& a, const laid_part& part, std::vector<uint8_t>& image) {
-    a.pc_curr = part.pc;
-    a.laid_out = 0;
-    for (const laid_text& t : part.texts) {
-        a.curline_n = t.line_n;
-        a.curline_s = a.src.substr(t.line_start, t.line_len);
-        const std::string_view text = a.curline_s.substr(t.text_start, t.text_len);
-        if (t.row != LAID_DIRECTIVE) {
-            align(a, 4);
-            const opdesc* row = opdesc_at(t.row);
-            uint32_t word = row->assemble(a, *row, text);
-            if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
-            advance(a, 4);
-        } else {
-            do_directive(a, text, &image);
-        }
-    }
-    return a.pc_curr;
 }
 
 // The second pass over what the first pass laid out: the same texts in the
 // same order, each classified already, so no line is read or split again.
 int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
-    write_part(a, a.laid[0], image);
+    a.pc_curr = a.pc_base;
+    a.laid_out = 0;
+    for (const laid_text& t : a.laid) {
+        a.curline_n = t.line_n;
+        a.curline_s = a.src.substr(t.line_start, t.line_len);
+        const std::string_view text = a.curline_s.substr(t.text_start, t.text_len);
+        if (t.row != LAID_DIRECTIVE)
+            write_instruction(a, *opdesc_at(t.row), text, image);
+        else
+            do_directive(a, text, &image);
+    }
     return int64_t(a.laid_out);
 }
 
