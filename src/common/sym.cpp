@@ -88,8 +88,7 @@ unsigned first_char(std::string_view name) { return name.empty() ? 0u : uint8_t(
 }  // namespace
 
 symbol* symbol_list::find_name(std::string_view name) const {
-    const unsigned c = first_char(name);
-    if (!(first_chars_[c >> 6] >> (c & 63) & 1)) return nullptr;
+    if (!may_start(name)) return nullptr;
     const uint64_t hash = name_hash(name);
     const uint32_t low = uint32_t(hash);
     const size_t mask = by_name_.size() - 1;

@@ -53,7 +53,12 @@ public:
     // and whose address equals `addr` (unless ADDR_INVALID). With neither
     // criterion: the head.
     const symbol* sym_get(const std::string_view* name, uint32_t addr) const;
-    const symbol* sym_get(std::string_view name) const { return sym_get(&name, ADDR_INVALID); }
+    const symbol* sym_get(std::string_view name) const {
+        // No record behind the head has a name that starts like this one (a
+        // number, most often): only the head can answer.
+        if ((kept_ & by_name) && !may_start(name)) return head_->name == name ? head_ : nullptr;
+        return sym_get(&name, ADDR_INVALID);
+    }
 
     // The first record behind the head at `addr` (the head, an anchor only, is
     // not looked at).
@@ -65,6 +70,12 @@ public:
     static uint64_t name_hash(std::string_view name);
 
 private:
+    // Whether a name in the name index starts with the first character of
+    // `name` (the empty name counts as starting with NUL).
+    bool may_start(std::string_view name) const {
+        const unsigned c = name.empty() ? 0u : static_cast<unsigned char>(name[0]);
+        return (first_chars_[c >> 6] >> (c & 63)) & 1;
+    }
     // The newest record named `name` behind the head, or none.
     symbol* find_name(std::string_view name) const;
     void index_name(uint32_t number, uint64_t hash);

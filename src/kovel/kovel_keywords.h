@@ -76,10 +76,20 @@ struct packed_keywords {
 
     // `names[i]` for i < N; every name 1 to 8 characters, all different.
     constexpr explicit packed_keywords(const char* const (&names)[N]) {
+        build([&](size_t i) { return names[i]; });
+    }
+    // The same with the names of a table of fixed-size texts.
+    template <size_t Width>
+    constexpr explicit packed_keywords(const char (&texts)[N][Width]) {
+        build([&](size_t i) { return static_cast<const char*>(texts[i]); });
+    }
+
+    template <class Name>
+    constexpr void build(Name name) {
         for (size_t i = 0; i < N; ++i) {
-            const size_t n = text_length(names[i]);
+            const size_t n = text_length(name(i));
             len[i] = uint8_t(n);
-            key[i] = pack_text(names[i], n);
+            key[i] = pack_text(name(i), n);
             if (n < min_len) min_len = uint8_t(n);
             if (n > max_len) max_len = uint8_t(n);
         }

@@ -56,6 +56,40 @@ constexpr auto SCALAR_ROWS = [] {
     return rows;
 }();
 
+// The spellings of a scalar register that sources use: its names, "$" and
+// a name, and "$" with one or two decimal digits ("$0" ... "$31", "$00" ...
+// "$09"), each with the number the general reader below gives it. One
+// lookup answers for all of them; any other text goes to that reader.
+struct register_spellings {
+    static constexpr size_t COUNT = 2 * SCALAR_NAME_COUNT + 32 + 10;
+    char text[COUNT][8];
+    uint8_t num[COUNT];
+};
+constexpr register_spellings SPELLINGS = [] {
+    register_spellings t{};
+    size_t k = 0;
+    auto add = [&](const char* prefix, const char* name, int num) {
+        size_t n = 0;
+        for (const char* p = prefix; *p; ++p) t.text[k][n++] = *p;
+        for (const char* p = name; *p; ++p) t.text[k][n++] = *p;
+        t.num[k++] = uint8_t(num);
+    };
+    for (const rsp::reg_name& r : rsp::SCALAR_REGS) {
+        add("", r.name, r.num);
+        add("$", r.name, r.num);
+    }
+    for (int n = 0; n < 32; ++n) {
+        const char digits[3] = {char(n < 10 ? '0' + n : '0' + n / 10), char(n < 10 ? 0 : '0' + n % 10), 0};
+        add("$", digits, n);
+    }
+    for (int n = 0; n < 10; ++n) {
+        const char digits[3] = {'0', char('0' + n), 0};
+        add("$", digits, n);
+    }
+    return t;
+}();
+constexpr packed_keywords<register_spellings::COUNT, 11> SPELLING_KEYS(SPELLINGS.text);
+
 // "$n" with n a decimal number 0..31; otherwise the "$" is dropped and the
 // rest goes to the keyword table.
 template <const reg_t* (*lookup)(const char*, size_t)>
@@ -85,19 +119,8 @@ const reg_t* in_reg_set(const char* str, size_t len) {
 }
 
 int get_reg(std::string_view token) {
-    // The common forms first: a name, or "$" and one or two digits.
-    const size_t n = token.size();
-    if (n >= 2 && n <= 3 && token[0] == '$') {
-        const unsigned d0 = unsigned(token[1] - '0');
-        if (d0 < 10) {
-            if (n == 2) return int(d0);
-            const unsigned d1 = unsigned(token[2] - '0');
-            if (d1 < 10 && d0 * 10 + d1 <= rsp::F_RS.mask()) return int(d0 * 10 + d1);
-        }
-    } else if (n != 0 && token[0] != '$' && !is_c_space(token[0])) {
-        const int k = SCALAR_NAMES.find(token.data(), n);
-        return k < 0 ? -1 : SCALAR_ROWS[size_t(k)].num;
-    }
+    const int k = SPELLING_KEYS.find(token.data(), token.size());
+    if (k >= 0) return SPELLINGS.num[k];
     return register_number<in_reg_set>(token);
 }
 

@@ -9,6 +9,7 @@
 
 #include "kovel.h"
 #include "kovel_operands.h"
+#include "rsp_regs.h"
 
 namespace {
 
@@ -98,6 +99,30 @@ TEST(Registers, ScalarCop0AndVectorNames) {
         EXPECT_EQ(kovel::get_cop0_reg(r.token), r.cop0);
         EXPECT_EQ(kovel::get_vec(r.token), r.vec);
     }
+}
+
+// Every spelling a source uses reads as its register, and the texts around
+// them (other digit runs, signs, blanks, near names) read as "$" and a
+// decimal number would in sscanf, or not at all.
+TEST(Registers, EverySpellingOfAScalarRegister) {
+    for (const rsp::reg_name& r : rsp::SCALAR_REGS) {
+        EXPECT_EQ(kovel::get_reg(r.name), r.num) << r.name;
+        EXPECT_EQ(kovel::get_reg(std::string("$") + r.name), r.num) << r.name;
+        EXPECT_EQ(kovel::get_reg(std::string("$$") + r.name), -1) << r.name;
+        EXPECT_EQ(kovel::get_reg(std::string(r.name) + "x"), -1) << r.name;
+        EXPECT_EQ(kovel::get_reg(std::string(r.name).substr(1)), -1) << r.name;
+    }
+    for (int n = 0; n < 32; ++n) {
+        const std::string d = std::to_string(n);
+        for (const std::string& t : {"$" + d, "$0" + d, "$00" + d, "$+" + d, "$" + d + "x", "$ " + d, " $" + d})
+            EXPECT_EQ(kovel::get_reg(t), n) << t;
+        EXPECT_EQ(kovel::get_reg(d), -1) << d;
+        EXPECT_EQ(kovel::get_reg("$-" + d), n == 0 ? 0 : -1) << d;
+    }
+    for (const char* t : {"$32", "$99", "$100", "$", "$x", "$-", "$+", "", " ", "$0x1F0"})
+        EXPECT_EQ(kovel::get_reg(t), std::string(t) == "$0x1F0" ? 0 : -1) << t;
+    EXPECT_EQ(kovel::get_reg(" t0"), 8);
+    EXPECT_EQ(kovel::get_reg(" $t0"), 8);
 }
 
 TEST_F(Evaluators, Immediates) {
