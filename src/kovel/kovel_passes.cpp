@@ -279,6 +279,9 @@ laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
 // Sources up to this size are laid out for the second pass.
 constexpr size_t LAID_SOURCE_MAX = UINT32_MAX;
 
+// The most texts reserved at once (64 MiB of address space).
+constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
+
 void lay(assembler& a, const laid_text& t) {
     if (a.src.size() <= LAID_SOURCE_MAX) a.laid.push_back(t);
 }
@@ -337,7 +340,10 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     if (!image) {
         a.laid_complete = false;
         a.laid.clear();
-        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.reserve(a.src.size() / 24);  // about one text per line
+        // Room for as many texts as the source can hold (each takes a
+        // character and a line end), up to a bound: only the pages that the
+        // texts fill are ever touched, and none is copied as the list grows.
+        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.reserve(std::min(a.src.size() / 2 + 1, LAID_RESERVE_MAX));
     }
     std::string_view text;
     while (next_line(a, text))
