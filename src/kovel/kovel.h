@@ -94,6 +94,8 @@ struct opdesc {
 
 // The row whose name is exactly the `len` characters at `str`, or none.
 const opdesc* in_ops_set(const char* str, size_t len);
+// The same for a mnemonic of at most eight characters, packed (pack_text).
+const opdesc* in_ops_set_packed(uint64_t key, size_t len);
 // A row's place in the opcode table (below LAID_DIRECTIVE), and back.
 uint8_t opdesc_index(const opdesc* row);
 const opdesc* opdesc_at(uint8_t index);

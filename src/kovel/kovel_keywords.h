@@ -53,6 +53,19 @@ inline uint64_t pack_text_fast(const char* s, size_t n) {
 #endif
 }
 
+// The first `n` (1 to 8) of the eight characters at `s`, packed: for a text
+// followed by at least 8 - n readable bytes.
+inline uint64_t pack_prefix(const char* s, size_t n) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return w & (~uint64_t(0) >> (64 - 8 * n));
+#else
+    (void)w;
+    return pack_text(s, n);
+#endif
+}
+
 constexpr size_t text_length(const char* s) {
     size_t n = 0;
     while (s[n]) ++n;
@@ -111,7 +124,10 @@ struct packed_keywords {
     // The index of the keyword that is exactly the `n` characters at `s`, or -1.
     int find(const char* s, size_t n) const {
         if (n < min_len || n > max_len) return -1;
-        const uint64_t k = pack_text_fast(s, n);
+        return find_packed(pack_text_fast(s, n), n);
+    }
+    // The same for the text packed already (pack_text), n <= PACKED_MAX.
+    int find_packed(uint64_t k, size_t n) const {
         const uint16_t i = slot[slot_of(k, multiplier)];
         return i != FREE && key[i] == k && len[i] == n ? int(i) : -1;
     }

@@ -134,4 +134,9 @@ const opdesc* in_ops_set(const char* str, size_t len) {
     return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
 }
 
+const opdesc* in_ops_set_packed(uint64_t key, size_t len) {
+    const int k = MNEMONICS.find_packed(key, len);
+    return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
+}
+
 }  // namespace kovel

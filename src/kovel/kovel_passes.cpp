@@ -14,6 +14,7 @@
 #endif
 
 #include "kovel.h"
+#include "kovel_keywords.h"
 #include "number.h"
 #include "text_append.h"
 
@@ -270,6 +271,42 @@ const opdesc* find_op(const split_text& s) {
     return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
 }
 
+#if defined(__SSE2__)
+// One bit for each white space character among the 16 at `q`.
+unsigned space_bits16(const char* q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // \t to \r become 0 to 4
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+}
+#endif
+
+// What split_instruction and find_op give for `text` (of the current pass's
+// source, beginning with no white space): the row, and its operands. Where
+// 16 bytes of the source follow the text's start, the first word is found
+// among them at once and looked up as one number.
+const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
+#if defined(__SSE2__)
+    const char* const t = text.data();
+    if (size_t(a.src.data() + a.src.size() - t) >= 16 && !text.empty() && !is_c_space(t[0])) {
+        const unsigned bits = space_bits16(t);
+        const size_t m = std::min(size_t(bits ? __builtin_ctz(bits) : 16), text.size());
+        if (m > PACKED_MAX) return nullptr;  // no mnemonic is that long
+        const opdesc* row = in_ops_set_packed(pack_prefix(t, m), m);
+        if (!row) return nullptr;
+        const char* p = t + m;
+        const char* const end = t + std::min(text.size(), DISPATCH_MAX_CHARS);
+        while (p < end && is_c_space(*p)) ++p;
+        operands = std::string_view(p, size_t(end - p));
+        return row;
+    }
+#endif
+    const split_text split = split_instruction(text);
+    operands = split.operands;
+    return find_op(split);
+}
+
 // Where `part` (a piece of the current line) lies in the source.
 laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
     return {uint32_t(a.curline_s.data() - a.src.data()), a.curline_n, uint16_t(a.curline_s.size()),
@@ -301,14 +338,14 @@ void write_instruction(assembler& a, const opdesc& row, std::string_view operand
 // (no image) records every instruction and directive in `a.laid`.
 void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
     for (;;) {
-        const split_text split = split_instruction(text);
-        if (const opdesc* row = find_op(split)) {
+        std::string_view operands;
+        if (const opdesc* row = find_instruction(a, text, operands)) {
             if (image) {
-                write_instruction(a, *row, split.operands, *image);
+                write_instruction(a, *row, operands, *image);
                 return;
             }
             align(a, 4);
-            lay(a, laid_at(a, split.operands, opdesc_index(row)));
+            lay(a, laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
             return;
         }

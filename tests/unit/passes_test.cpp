@@ -219,6 +219,32 @@ TEST(Dispatch, OpcodeTableLookup) {
     EXPECT_TRUE(kovel::is_rsp_op(std::string(250, ' ') + "break"));
 }
 
+// A line reads the same whether it ends the source or more text follows it
+// (the dispatch reads ahead of the line where the source allows).
+TEST(Dispatch, ALineReadsAlikeWhereverItStands) {
+    const char* lines[] = {
+        "nop", "nop#c", "nop//c", "nop\t# c", "break", "break 3", "addu t0, t1, t2", "addu\tt0,t1,t2",
+        "addu\vt0,\ft1,\rt2", "sltiu\t$18, $at, 21882", "lw ra, 0xFFFC, sp", "jr ra", "mtc0 t0, SP_STATUS",
+        "vmudh $v1, $v2, $v3", "nopnop", "nopnopnop t0", "nop:", "x: nop", "x:nop", "x:\tjr ra",
+        "aaaaaaaaaaaaaaaa: nop", "aaaaaaaaaaaaaaaaa", "addu", "addu ", ".word 3", ".byte 1", "y: bgezal t0, y",
+    };
+    const std::string after = "\n# sixteen bytes and more follow the line\n";
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const assembled last = assemble(line + std::string("\n"));
+        const assembled first = assemble(line + after);
+        const assembled middle = assemble(std::string("nop\n") + line + after);
+        EXPECT_EQ(first.size, last.size);
+        EXPECT_EQ(first.hex, last.hex);
+        EXPECT_EQ(first.messages, last.messages);
+        EXPECT_EQ(middle.size, last.size < 0 ? last.size : last.size + 4);
+        EXPECT_EQ(middle.hex, last.size < 0 ? "" : last.hex.empty() ? "00 00 00 00" : "00 00 00 00 " + last.hex);
+    }
+    EXPECT_EQ(assemble("addu\vt0,\ft1,\rt2").hex, "01 2A 40 21");
+    EXPECT_EQ(assemble("x:\tjr ra" + after).hex, "03 E0 00 08");
+    EXPECT_EQ(assemble("nopnopnop t0" + after).messages, error(1, "nopnopnop t0", "Unrecognized line\n"));
+}
+
 TEST(Dispatch, MessagesOfTheDispatch) {
     std::string messages;
     kovel::assembler a("t.s", "", 0x80, messages);
