@@ -15,6 +15,7 @@
 
 #include "kovel.h"
 #include "kovel_keywords.h"
+#include "kovel_text_scan.h"
 #include "number.h"
 #include "text_append.h"
 
@@ -271,25 +272,14 @@ const opdesc* find_op(const split_text& s) {
     return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
 }
 
-#if defined(__SSE2__)
-// One bit for each white space character among the 16 at `q`.
-unsigned space_bits16(const char* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // \t to \r become 0 to 4
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(blank, control)));
-}
-#endif
-
 // What split_instruction and find_op give for `text` (of the current pass's
 // source, beginning with no white space): the row, and its operands. Where
 // 16 bytes of the source follow the text's start, the first word is found
 // among them at once and looked up as one number.
 const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
-#if defined(__SSE2__)
+#if defined(KOVEL_TEXT_SCAN)
     const char* const t = text.data();
-    if (size_t(a.src.data() + a.src.size() - t) >= 16 && !text.empty() && !is_c_space(t[0])) {
+    if (readable16(a.src.data(), a.src.size(), t) && !text.empty() && !is_c_space(t[0])) {
         const unsigned bits = space_bits16(t);
         const size_t m = std::min(size_t(bits ? __builtin_ctz(bits) : 16), text.size());
         if (m > PACKED_MAX) return nullptr;  // no mnemonic is that long

@@ -10,6 +10,7 @@
 
 #include "kovel.h"
 #include "kovel_operands.h"
+#include "kovel_text_scan.h"
 #include "number.h"
 
 namespace kovel {
@@ -30,10 +31,13 @@ struct operand_tokens {
 // around it (none is skipped before the first token); returns how many
 // tokens were stored. `rest` continues with the scanner after them.
 template <token_kind... Kinds>
-int scan_tokens(std::string_view params, operand_tokens<Kinds...>& tok, operand_scanner* rest = nullptr) {
+int scan_tokens(const assembler& a, std::string_view params, operand_tokens<Kinds...>& tok,
+                operand_scanner* rest = nullptr) {
     int has = 0;
     if (!rest) {
-        // What the scanner does below, in one walk over the text.
+        // What the scanner does below, in one walk over the text; where the
+        // source has 16 bytes from a token's start on, its end is found
+        // among them at once.
         const char* p = params.data();
         const char* const e = p + params.size();
         for (size_t i = 0; i < sizeof...(Kinds); ++i) {
@@ -44,6 +48,17 @@ int scan_tokens(std::string_view params, operand_tokens<Kinds...>& tok, operand_
                 while (p < e && is_c_space(*p)) ++p;
             }
             const char* const b = p;
+#if defined(KOVEL_TEXT_SCAN)
+            while (p < e && readable16(a.src.data(), a.src.size(), p)) {
+                if (const unsigned bits = token_end_bits16(p)) {
+                    p += __builtin_ctz(bits);
+                    if (p > e) p = e;
+                    break;
+                }
+                p += 16;
+            }
+            if (p > e) p = e;
+#endif
             while (p < e && !is_token_end(*p)) ++p;
             if (p == b) break;
             tok.token[i].text = std::string_view(b, size_t(p - b));
@@ -102,7 +117,7 @@ KOVEL_ENCODER(special_empty) {
 KOVEL_ENCODER(special_rd_rt_s) {
     operand_scanner s(params);
     operand_tokens<REG_TOKEN, REG_TOKEN> tok;
-    int has = scan_tokens(params, tok, &s);
+    int has = scan_tokens(a, params, tok, &s);
     int32_t sa = 0;
     if (has == 2 && s.space().literal(',') && s.integer(0, sa)) ++has;
     CHECK_MISSING(a, 3, has);
@@ -115,7 +130,7 @@ KOVEL_ENCODER(special_rd_rt_s) {
 // sllv/srlv/srav rd, rt, rs.
 KOVEL_ENCODER(special_rd_rt_rs) {
     operand_tokens<REG_TOKEN, REG_TOKEN, REG_TOKEN> tok;
-    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    CHECK_MISSING(a, 3, scan_tokens(a, params, tok));
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
     uint32_t rs = scalar_register(a, tok[2]);
@@ -125,7 +140,7 @@ KOVEL_ENCODER(special_rd_rt_rs) {
 // jr rs.
 KOVEL_ENCODER(special_rs) {
     operand_tokens<REG_TOKEN> tok;
-    if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing paramater");
+    if (scan_tokens(a, params, tok) == 0) ERROR(a, "Syntax error: missing paramater");
     uint32_t rs = scalar_register(a, tok[0]);
     return SPECIAL_OP(row.spec, 0, 0, rs, 0);
 }
@@ -133,7 +148,7 @@ KOVEL_ENCODER(special_rs) {
 // jalr rs[, rd]: rd is looked up before rs; without it jalr links through ra.
 KOVEL_ENCODER(special_rs_rd) {
     operand_tokens<REG_TOKEN, REG_TOKEN> tok;
-    int has = scan_tokens(params, tok);
+    int has = scan_tokens(a, params, tok);
     if (has == 0) ERROR(a, "Syntax error: missing paramater");
     uint32_t rd = 0;
     if (has == 2)
@@ -147,7 +162,7 @@ KOVEL_ENCODER(special_rs_rd) {
 // add ... sltu rd, rs, rt.
 KOVEL_ENCODER(special_rd_rs_rt) {
     operand_tokens<REG_TOKEN, REG_TOKEN, REG_TOKEN> tok;
-    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    CHECK_MISSING(a, 3, scan_tokens(a, params, tok));
     uint32_t rd = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
     uint32_t rt = scalar_register(a, tok[2]);
@@ -159,7 +174,7 @@ KOVEL_ENCODER(special_rd_rs_rt) {
 // or rt 0).
 KOVEL_ENCODER(rs_branch) {
     operand_tokens<REG_TOKEN, VALUE_TOKEN> tok;
-    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    CHECK_MISSING(a, 2, scan_tokens(a, params, tok));
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t offset = branch_offset(a, tok[1]);
     return row.match | MKRS(rs) | MKIMM(offset);
@@ -169,14 +184,14 @@ KOVEL_ENCODER(rs_branch) {
 // jump within the region of code at 0x4000000 and above.
 KOVEL_ENCODER(main_jump) {
     operand_tokens<VALUE_TOKEN> tok;
-    if (scan_tokens(params, tok) == 0) ERROR(a, "Syntax error: missing target");
+    if (scan_tokens(a, params, tok) == 0) ERROR(a, "Syntax error: missing target");
     return row.match | jump_field(jump_target(a, tok[0]));
 }
 
 // beq/bne rs, rt, label.
 KOVEL_ENCODER(main_rs_rt_branch) {
     operand_tokens<REG_TOKEN, REG_TOKEN, VALUE_TOKEN> tok;
-    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    CHECK_MISSING(a, 3, scan_tokens(a, params, tok));
     uint32_t rs = scalar_register(a, tok[0]);
     uint32_t rt = scalar_register(a, tok[1]);
     uint32_t offset = branch_offset(a, tok[2]);
@@ -187,7 +202,7 @@ namespace {
 // rt, rs, imm with a signed or an unsigned immediate.
 uint32_t rt_rs_imm(assembler& a, const opdesc& row, std::string_view params, int sign) {
     operand_tokens<REG_TOKEN, REG_TOKEN, VALUE_TOKEN> tok;
-    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    CHECK_MISSING(a, 3, scan_tokens(a, params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t rs = scalar_register(a, tok[1]);
     uint32_t imm = immediate(a, tok[2], sign);
@@ -204,7 +219,7 @@ KOVEL_ENCODER(main_rt_rs_uimm) { return rt_rs_imm(a, row, params, UNSIGNED); }
 // lui rt, imm.
 KOVEL_ENCODER(main_rt_uimm) {
     operand_tokens<REG_TOKEN, VALUE_TOKEN> tok;
-    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    CHECK_MISSING(a, 2, scan_tokens(a, params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t imm = immediate(a, tok[1], UNSIGNED);
     return IMM_OP(row.spec, rt, 0, imm);
@@ -215,7 +230,7 @@ KOVEL_ENCODER(main_rt_uimm) {
 // two's complement).
 KOVEL_ENCODER(main_rt_imm_rs) {
     operand_tokens<REG_TOKEN, VALUE_TOKEN, REG_TOKEN> tok;
-    CHECK_MISSING(a, 3, scan_tokens(params, tok));
+    CHECK_MISSING(a, 3, scan_tokens(a, params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t offset = immediate(a, tok[1], UNSIGNED);
     uint32_t base = scalar_register(a, tok[2]);
@@ -225,7 +240,7 @@ KOVEL_ENCODER(main_rt_imm_rs) {
 // mfc0/mtc0 rt, COP0 register.
 KOVEL_ENCODER(cop0_rt_c0rd) {
     operand_tokens<REG_TOKEN, REG_TOKEN> tok;
-    CHECK_MISSING(a, 2, scan_tokens(params, tok));
+    CHECK_MISSING(a, 2, scan_tokens(a, params, tok));
     uint32_t rt = scalar_register(a, tok[0]);
     uint32_t c0rd = cop0_register(a, tok[1]);
     return COP0_OP(row.spec, rt, c0rd);

@@ -222,18 +222,26 @@ TEST(Dispatch, OpcodeTableLookup) {
 // A line reads the same whether it ends the source or more text follows it
 // (the dispatch reads ahead of the line where the source allows).
 TEST(Dispatch, ALineReadsAlikeWhereverItStands) {
-    const char* lines[] = {
+    std::vector<std::string> lines = {
         "nop", "nop#c", "nop//c", "nop\t# c", "break", "break 3", "addu t0, t1, t2", "addu\tt0,t1,t2",
         "addu\vt0,\ft1,\rt2", "sltiu\t$18, $at, 21882", "lw ra, 0xFFFC, sp", "jr ra", "mtc0 t0, SP_STATUS",
         "vmudh $v1, $v2, $v3", "nopnop", "nopnopnop t0", "nop:", "x: nop", "x:nop", "x:\tjr ra",
         "aaaaaaaaaaaaaaaa: nop", "aaaaaaaaaaaaaaaaa", "addu", "addu ", ".word 3", ".byte 1", "y: bgezal t0, y",
     };
+    // Operand tokens of every length around the 16-byte steps and the
+    // limits of their kinds (31 and 63 characters).
+    for (size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 80}) {
+        lines.push_back("addu t0, t1, $" + std::string(n - 1, '0') + "7");
+        lines.push_back("lui t0, 0x" + std::string(n - 1, '0') + "5");
+        lines.push_back("ori " + std::string(n, 'q') + " , t0 ,7");
+        lines.push_back("j L" + std::string(n, 'x'));
+    }
     const std::string after = "\n# sixteen bytes and more follow the line\n";
-    for (const char* line : lines) {
+    for (const std::string& line : lines) {
         SCOPED_TRACE(line);
-        const assembled last = assemble(line + std::string("\n"));
+        const assembled last = assemble(line + "\n");
         const assembled first = assemble(line + after);
-        const assembled middle = assemble(std::string("nop\n") + line + after);
+        const assembled middle = assemble("nop\n" + line + after);
         EXPECT_EQ(first.size, last.size);
         EXPECT_EQ(first.hex, last.hex);
         EXPECT_EQ(first.messages, last.messages);
