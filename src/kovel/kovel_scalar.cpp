@@ -27,6 +27,41 @@ struct operand_tokens {
     const operand_token& operator[](size_t i) const { return token[i]; }
 };
 
+#if defined(KOVEL_TEXT_SCAN)
+// What scan_tokens does without a scanner, for a text of at most 32
+// characters with 32 readable bytes from its start: the characters are
+// classified at once and each step finds its place in the masks.
+template <token_kind... Kinds>
+int scan_short_tokens(std::string_view params, operand_tokens<Kinds...>& tok) {
+    uint64_t space, comma;
+    space_and_comma_bits32(params.data(), space, comma);
+    const uint64_t in_text = (uint64_t(1) << params.size()) - 1;
+    space &= in_text;
+    comma &= in_text;
+    const uint64_t token_char = in_text & ~(space | comma);
+    // The first position at or after `from` (at most 33) whose bit is clear
+    // in `m`; the bits past the text are clear in every mask.
+    auto first_clear = [](uint64_t m, unsigned from) { return unsigned(__builtin_ctzll(~m & (~uint64_t(0) << from))); };
+    const unsigned size = unsigned(params.size());
+    unsigned pos = 0;
+    int has = 0;
+    for (size_t i = 0; i < sizeof...(Kinds); ++i) {
+        if (i > 0) {
+            const unsigned q = first_clear(space, pos);
+            if (q >= size || !((comma >> q) & 1)) break;
+            pos = first_clear(space, q + 1);
+        }
+        if (pos >= size || !((token_char >> pos) & 1)) break;
+        const unsigned end = first_clear(token_char, pos);
+        tok.token[i].text = params.substr(pos, end - pos);
+        tok.token[i].overlong = end - pos > unsigned(tok.kind[i]);
+        ++has;
+        pos = end;
+    }
+    return has;
+}
+#endif
+
 // Matches the tokens divided by commas, each comma with any white space
 // around it (none is skipped before the first token); returns how many
 // tokens were stored. `rest` continues with the scanner after them.
@@ -34,6 +69,10 @@ template <token_kind... Kinds>
 int scan_tokens(const assembler& a, std::string_view params, operand_tokens<Kinds...>& tok,
                 operand_scanner* rest = nullptr) {
     int has = 0;
+#if defined(KOVEL_TEXT_SCAN)
+    if (!rest && params.size() <= 32 && readable(a.src.data(), a.src.size(), params.data(), 32))
+        return scan_short_tokens(params, tok);
+#endif
     if (!rest) {
         // What the scanner does below, in one walk over the text; where the
         // source has 16 bytes from a token's start on, its end is found

@@ -14,11 +14,12 @@
 
 namespace kovel {
 
-// Whether 16 bytes of `text` are readable from `p` on.
-inline bool readable16(const char* text, size_t size, const char* p) {
+// Whether `n` bytes of `text` are readable from `p` on.
+inline bool readable(const char* text, size_t size, const char* p, size_t n) {
     const uintptr_t b = reinterpret_cast<uintptr_t>(text), q = reinterpret_cast<uintptr_t>(p);
-    return q >= b && b + size - q >= 16 && q - b <= size;
+    return q >= b && q - b <= size && b + size - q >= n;
 }
+inline bool readable16(const char* text, size_t size, const char* p) { return readable(text, size, p, 16); }
 
 #if defined(KOVEL_TEXT_SCAN)
 namespace detail {
@@ -40,6 +41,17 @@ inline unsigned token_end_bits16(const char* q) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(detail::space_mask16(v), comma)));
+}
+
+// The white space and the commas among the 32 bytes at `q`, one bit each.
+inline void space_and_comma_bits32(const char* q, uint64_t& space, uint64_t& comma) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+    const __m128i c = _mm_set1_epi8(',');
+    space = uint64_t(uint32_t(_mm_movemask_epi8(detail::space_mask16(lo)))) |
+            uint64_t(uint32_t(_mm_movemask_epi8(detail::space_mask16(hi)))) << 16;
+    comma = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, c)))) |
+            uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, c)))) << 16;
 }
 #endif
 

@@ -227,6 +227,10 @@ TEST(Dispatch, ALineReadsAlikeWhereverItStands) {
         "addu\vt0,\ft1,\rt2", "sltiu\t$18, $at, 21882", "lw ra, 0xFFFC, sp", "jr ra", "mtc0 t0, SP_STATUS",
         "vmudh $v1, $v2, $v3", "nopnop", "nopnopnop t0", "nop:", "x: nop", "x:nop", "x:\tjr ra",
         "aaaaaaaaaaaaaaaa: nop", "aaaaaaaaaaaaaaaaa", "addu", "addu ", ".word 3", ".byte 1", "y: bgezal t0, y",
+        // the commas between operands, with and without blanks around them
+        "addu t0 , t1 ,t2", "addu t0,\tt1\t,\tt2", "addu t0,,t1", "addu t0, t1,", "addu t0 t1 t2", "addu ,t0",
+        "addu t0, t1, t2, t3", "addu t0,t1,t2x y", "lw t0, 4 , sp", "y: beq t0, t1,", "y: beq t0, t1, y ,",
+        "lui t0 ,", "jr  ra ,", "addu t0,\v t1,\f t2",
     };
     // Operand tokens of every length around the 16-byte steps and the
     // limits of their kinds (31 and 63 characters).
