@@ -1,6 +1,7 @@
 #include "sym.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -14,11 +15,7 @@ symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes
     head_->addr = head_addr;
 }
 
-symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type) {
-    return sym_add(name, (kept_ & by_name) ? name_hash(name) : 0, addr, type);
-}
-
-symbol* symbol_list::sym_add(std::string_view name, uint64_t hash, uint32_t addr, sym_type type) {
+const symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type) {
     if (count_ == chunks_.size() * CHUNK) chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
     const uint32_t number = uint32_t(count_++);
     symbol& s = record(number);
@@ -27,7 +24,12 @@ symbol* symbol_list::sym_add(std::string_view name, uint64_t hash, uint32_t addr
     s.type = type;
     s.next = head_->next;
     head_->next = &s;
-    if (kept_ & by_name) index_name(number, hash);
+    if (kept_ & by_name) {
+        const unsigned c = name.empty() ? 0u : uint8_t(name[0]);
+        first_chars_[c >> 6] |= uint64_t(1) << (c & 63);
+    } else {
+        indexed_ = count_;
+    }
     if (kept_ & by_address) by_addr_[addr] = &s;
     return &s;
 }
@@ -84,54 +86,105 @@ uint64_t symbol_list::name_hash(std::string_view name) {
 }
 
 namespace {
-unsigned first_char(std::string_view name) { return name.empty() ? 0u : uint8_t(name[0]); }
+
+uint32_t name_tag(uint64_t hash, size_t length) { return (uint32_t(hash) & 0xFFFFFF00u) | uint32_t(length); }
+size_t name_place(uint64_t hash, size_t mask) { return size_t(hash >> 32) & mask; }
+
 }  // namespace
 
-symbol* symbol_list::find_name(std::string_view name) const {
-    if (!may_start(name)) return nullptr;
+const symbol_list::name_slot* symbol_list::find_slot(std::string_view name) const {
+    if (!may_start(name) || name.size() > SYM_NAME_MAX) return nullptr;
+    if (indexed_ < count_) index_pending();
+    if (by_name_.empty()) return nullptr;
     const uint64_t hash = name_hash(name);
-    const uint32_t low = uint32_t(hash);
+    const uint32_t tag = name_tag(hash, name.size());
+    char text[SLOT_TEXT] = {};
+    const bool short_name = name.size() <= SLOT_TEXT;
+    std::memcpy(text, name.data(), short_name ? name.size() : SLOT_TEXT);
     const size_t mask = by_name_.size() - 1;
-    for (size_t i = low & mask;; i = (i + 1) & mask) {
-        const name_slot slot = by_name_[i];
+    for (size_t i = name_place(hash, mask);; i = (i + 1) & mask) {
+        const name_slot& slot = by_name_[i];
         if (slot.record == 0) return nullptr;
-        if (slot.hash_low == low) {
-            symbol& s = record(slot.record);
-            if (s.name == name) return &s;
-        }
+        if (slot.tag == tag && std::memcmp(slot.text, text, SLOT_TEXT) == 0 &&
+            (short_name || record(slot.record).name == name))
+            return &slot;
     }
 }
 
-void symbol_list::index_name(uint32_t number, uint64_t hash) {
-    const std::string& name = record(number).name;
-    const unsigned c = first_char(name);
-    first_chars_[c >> 6] |= uint64_t(1) << (c & 63);
-    if (2 * (names_ + 1) > by_name_.size()) grow_names();
-    const uint32_t low = uint32_t(hash);
+const symbol* symbol_list::find_name(std::string_view name) const {
+    const name_slot* slot = find_slot(name);
+    return slot ? &record(slot->record) : nullptr;
+}
+
+bool symbol_list::sym_addr(std::string_view name, uint32_t& addr) const {
+    if (head_->name == name) {
+        addr = head_->addr;
+        return true;
+    }
+    if (!(kept_ & by_name)) {
+        const symbol* s = sym_get(name);
+        if (s) addr = s->addr;
+        return s != nullptr;
+    }
+    const name_slot* slot = find_slot(name);
+    if (slot) addr = slot->addr;
+    return slot != nullptr;
+}
+
+// Files `slot` under `hash`: in a free slot, or over the slot of an older
+// record of the same name (the newest record of a name answers for it).
+void symbol_list::place(const name_slot& slot, uint64_t hash) const {
     const size_t mask = by_name_.size() - 1;
-    for (size_t i = low & mask;; i = (i + 1) & mask) {
-        name_slot& slot = by_name_[i];
-        if (slot.record == 0) {
-            slot = {low, number};
+    for (size_t i = name_place(hash, mask);; i = (i + 1) & mask) {
+        name_slot& at = by_name_[i];
+        if (at.record == 0) {
+            at = slot;
             ++names_;
             return;
         }
-        if (slot.hash_low == low && record(slot.record).name == name) {
-            slot.record = number;  // the newest record of a name answers for it
+        if (at.tag == slot.tag && std::memcmp(at.text, slot.text, SLOT_TEXT) == 0 &&
+            record(at.record).name == record(slot.record).name) {
+            at = slot;
             return;
         }
     }
 }
 
-void symbol_list::grow_names() {
-    std::vector<name_slot> old(by_name_.empty() ? 64 : 2 * by_name_.size(), name_slot{0, 0});
-    old.swap(by_name_);
+void symbol_list::index_pending() const {
+    // Room for every pending record as a name of its own, in one step.
+    const size_t pending = count_ - indexed_;
+    if (2 * (names_ + pending) > by_name_.size()) grow_names(names_ + pending);
+    // In blocks: the slots of a block are asked for from memory together,
+    // then filled in the records' order.
+    constexpr size_t BLOCK = 32;
+    uint64_t hashes[BLOCK];
     const size_t mask = by_name_.size() - 1;
+    while (indexed_ < count_) {
+        const size_t n = std::min(BLOCK, count_ - indexed_);
+        for (size_t k = 0; k < n; ++k) {
+            hashes[k] = name_hash(record(uint32_t(indexed_ + k)).name);
+            __builtin_prefetch(&by_name_[name_place(hashes[k], mask)], 1);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t number = uint32_t(indexed_ + k);
+            const symbol& s = record(number);
+            name_slot slot{name_tag(hashes[k], s.name.size()), number, s.addr, {}};
+            std::memcpy(slot.text, s.name.data(), std::min(s.name.size(), SLOT_TEXT));
+            place(slot, hashes[k]);
+        }
+        indexed_ += n;
+    }
+}
+
+void symbol_list::grow_names(size_t names) const {
+    size_t size = 64;
+    while (size < 2 * names) size *= 2;
+    std::vector<name_slot> old(size, name_slot{0, 0, 0, {}});
+    old.swap(by_name_);
+    names_ = 0;
     for (const name_slot& slot : old) {
         if (slot.record == 0) continue;
-        size_t i = slot.hash_low & mask;
-        while (by_name_[i].record != 0) i = (i + 1) & mask;
-        by_name_[i] = slot;
+        place(slot, name_hash(record(slot.record).name));
     }
 }
 

@@ -4,7 +4,11 @@
 // several records with the same name wins (after the head itself). Indexes by
 // name and by address stand beside the list so that lookups never walk it:
 // the name index is a flat open-addressing table that keeps the newest
-// record of each name, found with one hash of the name.
+// record of each name, found with one hash of the name. It is brought up to
+// date at the first lookup after new records (the assembler adds all its
+// labels before it looks any up), sized once for all of them; each slot holds
+// the record's address and the first characters of its name, so a lookup of
+// a short name reads nothing but its slot.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +48,9 @@ public:
     const symbol* head() const { return head_; }
 
     // Links a new record directly behind the head. `name` must hold at most
-    // SYM_NAME_MAX characters (callers check the limit and report it).
-    symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
-    // The same, with the name's name_hash computed already.
-    symbol* sym_add(std::string_view name, uint64_t hash, uint32_t addr, sym_type type);
+    // SYM_NAME_MAX characters (callers check the limit and report it). A
+    // record's name and address stay as they were added.
+    const symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
 
     // The first record from the head on whose name equals `name` (when given)
     // and whose address equals `addr` (unless ADDR_INVALID). With neither
@@ -59,6 +62,10 @@ public:
         if ((kept_ & by_name) && !may_start(name)) return head_->name == name ? head_ : nullptr;
         return sym_get(&name, ADDR_INVALID);
     }
+
+    // The address of sym_get(name), read from the name index; false when
+    // sym_get would find no record.
+    bool sym_addr(std::string_view name, uint32_t& addr) const;
 
     // The first record behind the head at `addr` (the head, an anchor only, is
     // not looked at).
@@ -76,17 +83,27 @@ private:
         const unsigned c = name.empty() ? 0u : static_cast<unsigned char>(name[0]);
         return (first_chars_[c >> 6] >> (c & 63)) & 1;
     }
-    // The newest record named `name` behind the head, or none.
-    symbol* find_name(std::string_view name) const;
-    void index_name(uint32_t number, uint64_t hash);
-    void grow_names();
-
-    // One slot of the name index: the low half of the name's hash (which
-    // places it) and the record's number (0, the head's, marks a free slot).
+    // One slot of the name index: a tag of 24 bits of the name's hash and its
+    // length, the record's number (0, the head's, marks a free slot), its
+    // address, and the name's first SLOT_TEXT characters (zero beyond its
+    // end). A name of at most SLOT_TEXT characters is matched by the slot
+    // alone.
+    static constexpr size_t SLOT_TEXT = 12;
     struct name_slot {
-        uint32_t hash_low;
+        uint32_t tag;
         uint32_t record;
+        uint32_t addr;
+        char text[SLOT_TEXT];
     };
+    // The slot of the newest record named `name` behind the head, or none.
+    const name_slot* find_slot(std::string_view name) const;
+    // The newest record named `name` behind the head, or none.
+    const symbol* find_name(std::string_view name) const;
+    // Files the records added since the last lookup in the name index.
+    void index_pending() const;
+    void place(const name_slot& slot, uint64_t hash) const;
+    void grow_names(size_t names) const;
+
     symbol& record(uint32_t i) const { return chunks_[i >> CHUNK_BITS][i & (CHUNK - 1)]; }
 
     // The records in chunks that never move; record 0 is the head.
@@ -96,9 +113,10 @@ private:
     size_t count_ = 0;
     symbol* head_;
     indexes kept_;
-    std::vector<name_slot> by_name_;  // a power of two of slots, at most half of them used
-    size_t names_ = 0;                // distinct names in by_name_
-    // The first characters of the names in by_name_ (bit 0 of the first
+    mutable std::vector<name_slot> by_name_;  // a power of two of slots, at most half of them used
+    mutable size_t names_ = 0;                // distinct names in by_name_
+    mutable size_t indexed_ = 1;              // records before this one are in by_name_
+    // The first characters of the names behind the head (bit 0 of the first
     // word also stands for the empty name): a name that starts with none of
     // them is not looked for. Numbers need no probe while no name starts
     // with a digit or a sign.

@@ -154,8 +154,8 @@ namespace {
 // when the text is neither. Names come first, so a symbol named "10" hides
 // the number 10.
 bool symbol_or_number(const assembler& a, std::string_view text, int32_t& value) {
-    if (const symbol* s = a.head.sym_get(text)) {
-        value = int32_t(s->addr);
+    if (uint32_t addr; a.head.sym_addr(text, addr)) {
+        value = int32_t(addr);
         return true;
     }
     number_read n = read_number(text, 0);
@@ -178,19 +178,20 @@ int32_t compute_immediate(assembler& a, std::string_view token, int sign) {
     if (hi || lo) {
         const std::string_view operand = token.substr(hi_prefix.size());
         const size_t close = operand.find(')');
-        const symbol* s = nullptr;
+        bool named = false;
+        uint32_t addr = 0;
         if (close != std::string_view::npos) {
             // The name is what stands between the prefix and the first ")".
             const std::string_view name = operand.substr(0, close);
 #ifdef DBG
             TRACE(a, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(name.size()), name.data());
 #endif
-            s = a.head.sym_get(name);
-        } else if (a.head.sym_get(operand)) {
+            named = a.head.sym_addr(name, addr);
+        } else if (a.head.sym_addr(operand, addr)) {
             ERROR(a, "Missing terminating `)'\n");
         }
-        if (s) {
-            value = int32_t(s->addr);
+        if (named) {
+            value = int32_t(addr);
         } else {
             number_read n = read_number(operand, 0);
             if (!n.fits_int32()) return IMMEDIATE_INVALID;

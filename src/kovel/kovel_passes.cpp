@@ -201,9 +201,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                     size_t e = 0;
                     while (e < name.size() && !is_c_space(name[e])) ++e;
                     name = name.substr(0, e);
-                    const symbol* s = a.head.sym_get(name);
-                    if (!s) no_value(name);
-                    value = s->addr;
+                    if (!a.head.sym_addr(name, value)) no_value(name);
                 }
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
             }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sym.h"
@@ -63,6 +64,81 @@ TEST(SymbolList, EveryIndexChoiceAnswersAlike) {
         EXPECT_EQ(l.find_after_head(8)->name, "c");
         EXPECT_EQ(l.find_after_head(0), nullptr);
         EXPECT_EQ(l.sym_get(nullptr, 0), l.head());
+    }
+}
+
+// Lookups between additions, names that agree in their first characters
+// and differ later, every length up to the limit, and the newest record of
+// a name answering for it: the name index agrees with a walk of the list.
+TEST(SymbolList, NameIndexAgreesWithTheList) {
+    symbol_list l("ADDRESS_START", 0x80, symbol_list::by_name);
+    auto walk = [&](const std::string& name) -> const symbol* {
+        for (const symbol* s = l.head(); s; s = s->next)
+            if (s->name == name) return s;
+        return nullptr;
+    };
+    std::vector<std::string> names;
+    for (size_t n = 1; n <= SYM_NAME_MAX; ++n) {
+        names.push_back(std::string(n, 'k'));
+        names.push_back(std::string(n - 1, 'k') + "j");
+    }
+    for (int i = 0; i < 3000; ++i) names.push_back("L" + std::to_string(i));
+    uint32_t addr = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if ((i + round) % 3 != 0) l.sym_add(names[i], addr += 4);
+            if (i % 97 == 0) {  // a lookup now and then, between the additions
+                const symbol* s = walk(names[i / 2]);
+                EXPECT_EQ(l.sym_get(names[i / 2]), s) << names[i / 2];
+            }
+        }
+        for (const std::string& name : names) {
+            const symbol* s = walk(name);
+            ASSERT_EQ(l.sym_get(name), s) << name;
+            uint32_t a = 1;
+            ASSERT_EQ(l.sym_addr(name, a), s != nullptr) << name;
+            if (s) {
+                EXPECT_EQ(a, s->addr) << name;
+            }
+            EXPECT_FALSE(l.sym_addr(name + "x", a)) << name;
+        }
+    }
+    uint32_t a = 0;
+    EXPECT_TRUE(l.sym_addr("ADDRESS_START", a));
+    EXPECT_EQ(a, 0x80u);
+    EXPECT_FALSE(l.sym_addr("", a));
+    EXPECT_FALSE(l.sym_addr(std::string(SYM_NAME_MAX + 1, 'k'), a));
+}
+
+// Two names that the index files in one place under one tag, short enough
+// to be told apart by the slot alone and long enough to need the record.
+TEST(SymbolList, NamesOfOneTagAndPlaceAreToldApart) {
+    for (const std::string prefix : {"n", "twelve_chars_and_more_"}) {
+        std::unordered_map<uint64_t, std::string> seen;
+        std::string first, second;
+        for (int i = 0; first.empty(); ++i) {
+            ASSERT_LT(i, 1 << 22);
+            const std::string name = prefix + std::to_string(1000000 + i);
+            const uint64_t h = symbol_list::name_hash(name);
+            const uint64_t key = (h & 0xFFFFFF00u) | ((h >> 32) & 63) << 32;  // the tag and a place in 64 slots
+            auto [it, fresh] = seen.emplace(key, name);
+            if (!fresh) {
+                first = it->second;
+                second = name;
+            }
+        }
+        SCOPED_TRACE(first + " " + second);
+        symbol_list l("ADDRESS_START", 0x80, symbol_list::by_name);
+        l.sym_add(first, 4);
+        uint32_t a = 0;
+        EXPECT_EQ(l.sym_get(second), nullptr);
+        EXPECT_FALSE(l.sym_addr(second, a));
+        l.sym_add(second, 8);
+        l.sym_add(first, 12);
+        EXPECT_EQ(l.sym_get(first)->addr, 12u);
+        EXPECT_EQ(l.sym_get(second)->addr, 8u);
+        EXPECT_TRUE(l.sym_addr(second, a));
+        EXPECT_EQ(a, 8u);
     }
 }
 
