@@ -76,8 +76,22 @@ uint64_t symbol_list::name_hash(std::string_view name) {
         h ^= h >> 29;
     }
     if (n) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        // The last n bytes as memcpy would put them in a zeroed word, read
+        // in two overlapping pieces (the bytes they share are the same).
+        uint64_t w;
+        if (n >= 4) {
+            uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            w = uint64_t(lo) | uint64_t(hi) << (8 * (n - 4));
+        } else if (n >= 2) {
+            uint16_t lo, hi;
+            std::memcpy(&lo, p, 2);
+            std::memcpy(&hi, p + n - 2, 2);
+            w = uint64_t(lo) | uint64_t(hi) << (8 * (n - 2));
+        } else {
+            w = uint8_t(p[0]);
+        }
         h = (h ^ w) * K;
         h ^= h >> 29;
     }
@@ -98,15 +112,14 @@ const symbol_list::name_slot* symbol_list::find_slot(std::string_view name) cons
     if (by_name_.empty()) return nullptr;
     const uint64_t hash = name_hash(name);
     const uint32_t tag = name_tag(hash, name.size());
-    char text[SLOT_TEXT] = {};
     const bool short_name = name.size() <= SLOT_TEXT;
-    std::memcpy(text, name.data(), short_name ? name.size() : SLOT_TEXT);
     const size_t mask = by_name_.size() - 1;
     for (size_t i = name_place(hash, mask);; i = (i + 1) & mask) {
         const name_slot& slot = by_name_[i];
         if (slot.record == 0) return nullptr;
-        if (slot.tag == tag && std::memcmp(slot.text, text, SLOT_TEXT) == 0 &&
-            (short_name || record(slot.record).name == name))
+        // Equal tags mean equal lengths.
+        if (slot.tag == tag && (short_name ? std::memcmp(slot.text, name.data(), name.size()) == 0
+                                           : record(slot.record).name == name))
             return &slot;
     }
 }
@@ -116,11 +129,7 @@ const symbol* symbol_list::find_name(std::string_view name) const {
     return slot ? &record(slot->record) : nullptr;
 }
 
-bool symbol_list::sym_addr(std::string_view name, uint32_t& addr) const {
-    if (head_->name == name) {
-        addr = head_->addr;
-        return true;
-    }
+bool symbol_list::indexed_addr(std::string_view name, uint32_t& addr) const {
     if (!(kept_ & by_name)) {
         const symbol* s = sym_get(name);
         if (s) addr = s->addr;

@@ -65,7 +65,14 @@ public:
 
     // The address of sym_get(name), read from the name index; false when
     // sym_get would find no record.
-    bool sym_addr(std::string_view name, uint32_t& addr) const;
+    bool sym_addr(std::string_view name, uint32_t& addr) const {
+        if (name.size() == head_->name.size() && head_->name == name) {
+            addr = head_->addr;
+            return true;
+        }
+        if ((kept_ & by_name) && !may_start(name)) return false;
+        return indexed_addr(name, addr);
+    }
 
     // The first record behind the head at `addr` (the head, an anchor only, is
     // not looked at).
@@ -95,6 +102,8 @@ private:
         uint32_t addr;
         char text[SLOT_TEXT];
     };
+    // sym_addr for a name other than the head's.
+    bool indexed_addr(std::string_view name, uint32_t& addr) const;
     // The slot of the newest record named `name` behind the head, or none.
     const name_slot* find_slot(std::string_view name) const;
     // The newest record named `name` behind the head, or none.

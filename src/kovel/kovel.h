@@ -26,19 +26,26 @@ inline constexpr uint64_t IMAGE_MAX_BYTES = uint64_t(1) << 32;
 struct opdesc;
 
 // One text the first pass laid out: an instruction (with its row) or a
-// directive, where it stands in the source and what the messages about it
-// quote. The second pass writes the image from these without reading the
-// source again. (A source of 4 GiB or more is read again instead.)
+// directive, and where it stands in the source. The second pass writes the
+// image from these without reading the source again; the line a message
+// about a text names is found again from where the text stands. (A source
+// of 4 GiB or more is read again instead.)
 struct laid_text {
-    uint32_t line_start;  // curline_s: offset in the source
-    int32_t line_n;
-    uint16_t line_len;
-    uint16_t text_start;  // the instruction's operands or the directive's text, from line_start
-    uint16_t text_len;
-    uint8_t row;  // the opcode table row (opdesc_index), or LAID_DIRECTIVE
+    uint32_t text_at;  // the instruction's operands or the directive's text: offset in the source
+    uint32_t packed;   // the text's length, the distance back to its line's start and the row
+
+    static constexpr unsigned LENGTH_BITS = 9;  // lines hold at most LINE_MAX_CHARS characters
+    static constexpr uint32_t LENGTH_MASK = (uint32_t(1) << LENGTH_BITS) - 1;
+    laid_text() = default;
+    laid_text(uint32_t at, size_t length, size_t back, uint8_t row)
+        : text_at(at), packed(uint32_t(length) | uint32_t(back) << LENGTH_BITS | uint32_t(row) << (2 * LENGTH_BITS)) {}
+    size_t length() const { return packed & LENGTH_MASK; }
+    size_t line_start() const { return text_at - ((packed >> LENGTH_BITS) & LENGTH_MASK); }
+    uint8_t row() const { return uint8_t(packed >> (2 * LENGTH_BITS)); }  // opdesc_index, or LAID_DIRECTIVE
 };
 inline constexpr uint8_t LAID_DIRECTIVE = 0xFF;
-static_assert(sizeof(laid_text) == 16);
+static_assert(sizeof(laid_text) == 8);
+static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
@@ -47,6 +54,13 @@ struct assembler {
     std::string filename;
     std::string_view curline_s;  // the current line after line-end trimming and comment removal
     int32_t curline_n = 0;
+    // While the second pass writes laid-out texts, the current line is known
+    // by where it starts; curline_s and curline_n are found when a message
+    // needs them (locate_line), counting line ends on from the last one found.
+    bool curline_pending = false;
+    size_t curline_at = 0;
+    size_t counted_at = 0;      // a line start at or before every pending line so far
+    int32_t counted_line = 1;   // the number of the line that starts there
     uint32_t pc_base = 0;
     uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
     uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)
@@ -103,6 +117,9 @@ const opdesc* opdesc_at(uint8_t index);
 bool is_rsp_op(std::string_view str);
 // The instruction word for the instruction text `str`.
 uint32_t assemble_rsp_op(assembler& a, std::string_view str);
+
+// Sets curline_s and curline_n for the pending line at curline_at.
+void locate_line(assembler& a);
 
 // ---- passes ------------------------------------------------------------------
 // The image size; adds every label. Throws source_error.

@@ -18,6 +18,7 @@ namespace {
 // A report on the current line: the header naming the line, the message, a
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
+    if (a.curline_pending) locate_line(a);
     appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.curline_n), int(a.curline_s.size()),
             a.curline_s.data(), kind);
     vappendf(*a.messages, fmt, ap);

@@ -55,10 +55,15 @@ const char* next_special(const char* q, const char* end) {
 // Sets curline_s and returns the text without its leading white space; false
 // at the end of the source. One scan finds the line end, a NUL byte and the
 // comment marks together.
-bool next_line(assembler& a, std::string_view& text) {
-    const std::string_view src = a.src;
-    if (a.src_pos >= src.size()) return false;
-    const char* const begin = src.data() + a.src_pos;
+struct prepared_line {
+    std::string_view line;  // trimmed, comments cut
+    size_t raw_size;        // the characters before the line end
+    size_t next;            // where the next line starts
+};
+
+// The line that starts at `pos`, prepared as next_line describes.
+[[gnu::always_inline]] inline prepared_line prepare_line(std::string_view src, size_t pos) {
+    const char* const begin = src.data() + pos;
     const char* const end = src.data() + src.size();
     const char* hash = nullptr;
     const char* slashes = nullptr;
@@ -76,13 +81,8 @@ bool next_line(assembler& a, std::string_view& text) {
         }
     }
     const bool nl = q < end;
-    a.src_pos = nl ? size_t(q - src.data()) + 1 : src.size();
-    ++a.curline_n;
     std::string_view line(begin, size_t(q - begin));
-    if (line.size() > LINE_MAX_CHARS) {
-        a.curline_s = line.substr(0, LINE_MAX_CHARS);
-        ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
-    }
+    const size_t raw_size = line.size();
     // Text stops at a NUL byte, as it would in a C string.
     if (nul)
         line = line.substr(0, size_t(nul - begin));
@@ -93,8 +93,21 @@ bool next_line(assembler& a, std::string_view& text) {
         line = line.substr(0, size_t(hash - begin));
     else if (slashes && slashes + 1 < line_end)
         line = line.substr(0, size_t(slashes - begin));
-    a.curline_s = line;
-    text = skip_space(line);
+    return {line, raw_size, nl ? size_t(q - src.data()) + 1 : src.size()};
+}
+
+bool next_line(assembler& a, std::string_view& text) {
+    if (a.src_pos >= a.src.size()) return false;
+    const size_t start = a.src_pos;
+    const prepared_line p = prepare_line(a.src, start);
+    a.src_pos = p.next;
+    ++a.curline_n;
+    if (p.raw_size > LINE_MAX_CHARS) {
+        a.curline_s = a.src.substr(start, LINE_MAX_CHARS);
+        ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
+    }
+    a.curline_s = p.line;
+    text = skip_space(p.line);
     return true;
 }
 
@@ -297,8 +310,7 @@ const opdesc* find_instruction(const assembler& a, std::string_view text, std::s
 
 // Where `part` (a piece of the current line) lies in the source.
 laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
-    return {uint32_t(a.curline_s.data() - a.src.data()), a.curline_n, uint16_t(a.curline_s.size()),
-            uint16_t(part.data() - a.curline_s.data()), uint16_t(part.size()), row};
+    return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.curline_s.data()), row);
 }
 
 // Sources up to this size are laid out for the second pass.
@@ -382,19 +394,35 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
 int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
+    a.counted_at = 0;
+    a.counted_line = 1;
     for (const laid_text& t : a.laid) {
-        a.curline_n = t.line_n;
-        a.curline_s = a.src.substr(t.line_start, t.line_len);
-        const std::string_view text = a.curline_s.substr(t.text_start, t.text_len);
-        if (t.row != LAID_DIRECTIVE)
-            write_instruction(a, *opdesc_at(t.row), text, image);
+        a.curline_pending = true;
+        a.curline_at = t.line_start();
+        const std::string_view text = a.src.substr(t.text_at, t.length());
+        if (t.row() != LAID_DIRECTIVE)
+            write_instruction(a, *opdesc_at(t.row()), text, image);
         else
             do_directive(a, text, &image);
     }
+    a.curline_pending = false;
     return int64_t(a.laid_out);
 }
 
 }  // namespace
+
+void locate_line(assembler& a) {
+    a.curline_pending = false;
+    if (a.curline_at < a.counted_at) {
+        a.counted_at = 0;
+        a.counted_line = 1;
+    }
+    const char* const from = a.src.data() + a.counted_at;
+    a.counted_line += int32_t(std::count(from, a.src.data() + a.curline_at, '\n'));
+    a.counted_at = a.curline_at;
+    a.curline_n = a.counted_line;
+    a.curline_s = prepare_line(a.src, a.curline_at).line;
+}
 
 int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
 
