@@ -82,6 +82,22 @@ TEST(Passes, Warnings) {
                               warning(4, ".half -32769", "Value truncated to fit (-32769 => 32767)"));
 }
 
+// The second pass's messages name each line as the first pass read it: its
+// number counted over empty, comment and label lines, its text without the
+// comment, the line end and the blanks before the line end, or what
+// follows a NUL.
+TEST(Passes, SecondPassMessagesNameTheirLines) {
+    std::string source = "\n# comment\n  .byte 300   # big\r\nx:\n\n  x2: .half 70000 // also\n\t.byte 1\n";
+    source += "\t.byte 256";
+    source += '\0';
+    source += "ignored\n.byte 2\n" + std::string(3, '\n') + "lw t0, 0x10000, sp\n";
+    const assembled r = assemble(source);
+    EXPECT_EQ(r.messages, warning(3, "  .byte 300   ", "Value truncated to fit (300 => 44)") +
+                              warning(6, "  x2: .half 70000 ", "Value truncated to fit (70000 => 4464)") +
+                              warning(8, "\t.byte 256", "Value truncated to fit (256 => 0)") +
+                              error(13, "lw t0, 0x10000, sp", "immediate value `0x10000' out of range"));
+}
+
 TEST(Passes, Labels) {
     // A label takes pc_curr as it stands; what follows its ":" is a text of its own.
     assembled r = assemble(".byte 1\nx: nop\n.word x\nloop: y: .word y\n.word loop\n");
