@@ -20,32 +20,52 @@ constexpr int64_t SATURATE = int64_t(1) << 40;
 
 }  // namespace
 
-number_read read_number(std::string_view s, int base) {
-    number_read r;
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n && is_c_space(s[i])) ++i;
-    bool negative = false;
-    if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int radix = 10;
-    if (base == 0 && i < n && s[i] == '0') {
-        if (i + 2 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') && digit_value(s[i + 2]) < 16) {
-            radix = 16;
-            i += 2;
-        } else {
-            radix = 8;
-        }
-    }
+// The digits of one radix from `p` on: the value (saturating at SATURATE)
+// and where they stop.
+template <int Radix>
+const char* read_digits(const char* p, const char* e, int64_t& value) {
     int64_t v = 0;
-    size_t first = i;
-    for (int d; i < n && (d = digit_value(s[i])) < radix; ++i) {
-        v = v * radix + d;
+    for (; p < e; ++p) {
+        unsigned d;
+        if constexpr (Radix == 16) {
+            d = unsigned(digit_value(*p));
+            if (d >= 16) break;
+        } else {
+            d = unsigned(uint8_t(*p)) - unsigned('0');
+            if (d >= unsigned(Radix)) break;
+        }
+        v = v * Radix + d;
         if (v > SATURATE) v = SATURATE;
     }
-    if (i == first) return r;
+    value = v;
+    return p;
+}
+
+number_read read_number(std::string_view s, int base) {
+    number_read r;
+    const char* const begin = s.data();
+    const char* const e = begin + s.size();
+    const char* p = begin;
+    while (p < e && is_c_space(*p)) ++p;
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int64_t v = 0;
+    const char* first = p;
+    const char* end;
+    if (base == 0 && p < e && *p == '0') {
+        if (e - p > 2 && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2]) < 16) {
+            first = p + 2;
+            end = read_digits<16>(first, e, v);
+        } else {
+            end = read_digits<8>(p, e, v);
+        }
+    } else {
+        end = read_digits<10>(p, e, v);
+    }
+    if (end == first) return r;
     r.digits = true;
     r.value = negative ? -v : v;
-    r.end = i;
+    r.end = size_t(end - begin);
     return r;
 }
 
