@@ -114,6 +114,7 @@ void BM_symbol_lookup(benchmark::State& state) {
     std::vector<std::string> names;
     workload::random_bits rng(9);
     for (int i = 0; i < 4096; ++i) names.push_back("L" + std::to_string(rng.next() % n));
+    benchmark::DoNotOptimize(list.sym_get(names[0]));  // the first lookup files the names
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(list.sym_get(names[i]));
@@ -122,12 +123,28 @@ void BM_symbol_lookup(benchmark::State& state) {
 }
 BENCHMARK(BM_symbol_lookup)->Arg(1000)->Arg(100000)->Arg(1000000);
 
+// Adding n labels and filing them in the name index, per label.
+void BM_symbol_add_and_index(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < n; ++i) names.push_back("L" + std::to_string(i));
+    for (auto _ : state) {
+        symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
+        for (size_t i = 0; i < n; ++i) list.sym_add(names[i], uint32_t(4 * i));
+        benchmark::DoNotOptimize(list.sym_get(names[n / 2]));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+BENCHMARK(BM_symbol_add_and_index)->Arg(1000)->Arg(100000)->Arg(1000000);
+
 void BM_symbol_lookup_missing(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
     symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
     for (size_t i = 0; i < n; ++i) list.sym_add("L" + std::to_string(i), uint32_t(4 * i));
     std::vector<std::string> names;
-    for (int i = 0; i < 4096; ++i) names.push_back("M" + std::to_string(i));
+    // Names that start like the symbols' but belong to none: each is probed.
+    for (int i = 0; i < 4096; ++i) names.push_back("L" + std::to_string(n + size_t(i)));
+    benchmark::DoNotOptimize(list.sym_get(names[0]));  // the first lookup files the names
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(list.sym_get(names[i]));
