@@ -59,7 +59,11 @@ struct listing {
     // Copies the text of `line` to `p`, which has room for the whole buffer.
     static void copy_text(char* p, const line_buffer& line) {
         constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
-        std::memcpy(p, line.text, line.len < SHORT_LINE ? SHORT_LINE : line.len);
+        static_assert(SHORT_LINE <= sizeof line.text && SHORT_LINE <= LINE_TEXT_MAX + 1);
+        if (line.len < SHORT_LINE)
+            std::memcpy(p, line.text, SHORT_LINE);
+        else
+            std::memcpy(p, line.text, line.len);
     }
     // The text of a line buffer, without tab or line end.
     void put(const line_buffer& line) {
