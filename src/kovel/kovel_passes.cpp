@@ -55,14 +55,12 @@ const char* next_special(const char* q, const char* end) {
 // Sets curline_s and returns the text without its leading white space; false
 // at the end of the source. One scan finds the line end, a NUL byte and the
 // comment marks together.
-struct prepared_line {
-    std::string_view line;  // trimmed, comments cut
-    size_t raw_size;        // the characters before the line end
-    size_t next;            // where the next line starts
-};
-
-// The line that starts at `pos`, prepared as next_line describes.
-[[gnu::always_inline]] inline prepared_line prepare_line(std::string_view src, size_t pos) {
+// The line that starts at `pos`, prepared as next_line describes: `line`
+// (trimmed, comments cut), how many characters stand before its line end,
+// and where the next line starts. (Results go out through references, so
+// that they reach their places without a round trip through memory.)
+[[gnu::always_inline]] inline void prepare_line(std::string_view src, size_t pos, std::string_view& out,
+                                                size_t& raw_size, size_t& next) {
     const char* const begin = src.data() + pos;
     const char* const end = src.data() + src.size();
     const char* hash = nullptr;
@@ -82,7 +80,7 @@ struct prepared_line {
     }
     const bool nl = q < end;
     std::string_view line(begin, size_t(q - begin));
-    const size_t raw_size = line.size();
+    raw_size = line.size();
     // Text stops at a NUL byte, as it would in a C string.
     if (nul)
         line = line.substr(0, size_t(nul - begin));
@@ -93,21 +91,21 @@ struct prepared_line {
         line = line.substr(0, size_t(hash - begin));
     else if (slashes && slashes + 1 < line_end)
         line = line.substr(0, size_t(slashes - begin));
-    return {line, raw_size, nl ? size_t(q - src.data()) + 1 : src.size()};
+    out = line;
+    next = nl ? size_t(q - src.data()) + 1 : src.size();
 }
 
 bool next_line(assembler& a, std::string_view& text) {
     if (a.src_pos >= a.src.size()) return false;
     const size_t start = a.src_pos;
-    const prepared_line p = prepare_line(a.src, start);
-    a.src_pos = p.next;
+    size_t raw_size;
+    prepare_line(a.src, start, a.curline_s, raw_size, a.src_pos);
     ++a.curline_n;
-    if (p.raw_size > LINE_MAX_CHARS) {
+    if (raw_size > LINE_MAX_CHARS) {
         a.curline_s = a.src.substr(start, LINE_MAX_CHARS);
         ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
     }
-    a.curline_s = p.line;
-    text = skip_space(p.line);
+    text = skip_space(a.curline_s);
     return true;
 }
 
@@ -421,7 +419,8 @@ void locate_line(assembler& a) {
     a.counted_line += int32_t(std::count(from, a.src.data() + a.curline_at, '\n'));
     a.counted_at = a.curline_at;
     a.curline_n = a.counted_line;
-    a.curline_s = prepare_line(a.src, a.curline_at).line;
+    size_t raw_size, next;
+    prepare_line(a.src, a.curline_at, a.curline_s, raw_size, next);
 }
 
 int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
