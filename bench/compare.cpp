@@ -10,8 +10,9 @@
 // dunvik's listing has one line per word, then times each program and its
 // peer in alternating rounds (each run writes its output to a file) and
 // prints the median times, their ratios, how the time and the peak memory
-// grow with four times the input, and the start-up time against a do-nothing
-// static C program. The figures are printed, never asserted.
+// grow with four times the input (our time from runs of both sizes back to
+// back), and the start-up time against a do-nothing static C program. The
+// figures are printed, never asserted.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -160,6 +161,23 @@ timing time_job(const job& j, int rounds) {
     t.ours = median(a);
     t.theirs = median(b);
     return t;
+}
+
+// How much longer our side of `four` takes than our side of `one`: both
+// run back to back in each round, so that a change in the machine's speed
+// (other work starting or ending) lands on both; the median of the rounds'
+// ratios.
+double time_growth(const job& one, const job& four, int rounds) {
+    std::vector<double> ratios;
+    for (int r = 0; r <= rounds; ++r) {
+        remove_files(one.ours_files);
+        run_result x = run(one.ours[0], one.ours_out);
+        remove_files(four.ours_files);
+        run_result y = run(four.ours[0], four.ours_out);
+        if (x.status != 0 || y.status != 0) fail(four.name + ": our program failed");
+        if (r > 0) ratios.push_back(y.seconds / x.seconds);
+    }
+    return median(ratios);
 }
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
@@ -328,9 +346,11 @@ int main(int argc, char** argv) {
     print_pair(("kovel, " + std::to_string(p4_lines) + "-line program").c_str(), a4, 10, "as+ld+objcopy");
     print_pair(("dunvik -O, " + std::to_string(4 * image_bytes >> 10) + " KiB image").c_str(), l4, 25, "objdump -D");
 
-    std::printf("\nscaling: four times the input (target: time at most 4.4x; memory linear, below the peer's)\n");
-    auto scale = [](const char* what, const timing& one, const timing& four) {
-        const double t = four.ours / one.ours;
+    std::printf("\nscaling: four times the input (target: time at most 4.4x; memory linear, below the peer's;\n"
+                "         our time from runs of both sizes back to back, %d rounds)\n", c.rounds);
+    const double kovel_growth = time_growth(assemble_job(c, "prog1"), assemble_job(c, "prog4"), c.rounds);
+    const double dunvik_growth = time_growth(list_job(c, "image1"), list_job(c, "image4"), c.rounds);
+    auto scale = [](const char* what, double t, const timing& one, const timing& four) {
         const double m = double(four.ours_kib) / double(one.ours_kib);
         std::printf("%-8s time %5.2fx (%s)   peak memory %7ld -> %7ld KiB (%4.2fx), peer %7ld -> %7ld KiB (%s)\n",
                     what, t, verdict(t <= 4.4).c_str(), one.ours_kib, four.ours_kib, m, one.theirs_kib,
@@ -339,8 +359,8 @@ int main(int argc, char** argv) {
                         .c_str());
         std::printf("%-8s peer time %5.2fx\n", "", four.theirs / one.theirs);
     };
-    scale("kovel", a1, a4);
-    scale("dunvik", l1, l4);
+    scale("kovel", kovel_growth, a1, a4);
+    scale("dunvik", dunvik_growth, l1, l4);
     }
 
     // ---- start-up --------------------------------------------------------------
