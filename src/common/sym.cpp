@@ -11,15 +11,27 @@ symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes
     chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
     count_ = 1;
     head_ = &record(0);
-    head_->name.assign(head_name);
+    head_->name = keep_name(head_name);
     head_->addr = head_addr;
+}
+
+std::string_view symbol_list::keep_name(std::string_view name) {
+    if (name_blocks_.empty() || name.size() > name_block_size_ - name_block_used_) {
+        name_block_size_ = std::max(NAME_BLOCK, name.size());
+        name_blocks_.push_back(std::make_unique_for_overwrite<char[]>(name_block_size_));
+        name_block_used_ = 0;
+    }
+    char* const at = name_blocks_.back().get() + name_block_used_;
+    std::memcpy(at, name.data(), name.size());
+    name_block_used_ += name.size();
+    return std::string_view(at, name.size());
 }
 
 const symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_type type) {
     if (count_ == chunks_.size() * CHUNK) chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
     const uint32_t number = uint32_t(count_++);
     symbol& s = record(number);
-    s.name.assign(name);
+    s.name = keep_name(name);
     s.addr = addr;
     s.type = type;
     s.next = head_->next;
@@ -102,7 +114,10 @@ uint64_t symbol_list::name_hash(std::string_view name) {
 namespace {
 
 uint32_t name_tag(uint64_t hash, size_t length) { return (uint32_t(hash) & 0xFFFFFF00u) | uint32_t(length); }
-size_t name_place(uint64_t hash, size_t mask) { return size_t(hash >> 32) & mask; }
+// The first slot to look at among `slots`: the hash's high half scaled to
+// the table (any size will do).
+size_t name_place(uint64_t hash, size_t slots) { return size_t(((hash >> 32) * uint64_t(slots)) >> 32); }
+size_t next_place(size_t i, size_t slots) { return i + 1 == slots ? 0 : i + 1; }
 
 }  // namespace
 
@@ -113,8 +128,8 @@ const symbol_list::name_slot* symbol_list::find_slot(std::string_view name) cons
     const uint64_t hash = name_hash(name);
     const uint32_t tag = name_tag(hash, name.size());
     const bool short_name = name.size() <= SLOT_TEXT;
-    const size_t mask = by_name_.size() - 1;
-    for (size_t i = name_place(hash, mask);; i = (i + 1) & mask) {
+    const size_t slots = by_name_.size();
+    for (size_t i = name_place(hash, slots);; i = next_place(i, slots)) {
         const name_slot& slot = by_name_[i];
         if (slot.record == 0) return nullptr;
         // Equal tags mean equal lengths.
@@ -143,8 +158,8 @@ bool symbol_list::indexed_addr(std::string_view name, uint32_t& addr) const {
 // Files `slot` under `hash`: in a free slot, or over the slot of an older
 // record of the same name (the newest record of a name answers for it).
 void symbol_list::place(const name_slot& slot, uint64_t hash) const {
-    const size_t mask = by_name_.size() - 1;
-    for (size_t i = name_place(hash, mask);; i = (i + 1) & mask) {
+    const size_t slots = by_name_.size();
+    for (size_t i = name_place(hash, slots);; i = next_place(i, slots)) {
         name_slot& at = by_name_[i];
         if (at.record == 0) {
             at = slot;
@@ -162,17 +177,17 @@ void symbol_list::place(const name_slot& slot, uint64_t hash) const {
 void symbol_list::index_pending() const {
     // Room for every pending record as a name of its own, in one step.
     const size_t pending = count_ - indexed_;
-    if (2 * (names_ + pending) > by_name_.size()) grow_names(names_ + pending);
+    if (3 * (names_ + pending) > 2 * by_name_.size()) grow_names(names_ + pending);
     // In blocks: the slots of a block are asked for from memory together,
     // then filled in the records' order.
     constexpr size_t BLOCK = 32;
     uint64_t hashes[BLOCK];
-    const size_t mask = by_name_.size() - 1;
+    const size_t slots = by_name_.size();
     while (indexed_ < count_) {
         const size_t n = std::min(BLOCK, count_ - indexed_);
         for (size_t k = 0; k < n; ++k) {
             hashes[k] = name_hash(record(uint32_t(indexed_ + k)).name);
-            __builtin_prefetch(&by_name_[name_place(hashes[k], mask)], 1);
+            __builtin_prefetch(&by_name_[name_place(hashes[k], slots)], 1);
         }
         for (size_t k = 0; k < n; ++k) {
             const uint32_t number = uint32_t(indexed_ + k);
@@ -186,8 +201,8 @@ void symbol_list::index_pending() const {
 }
 
 void symbol_list::grow_names(size_t names) const {
-    size_t size = 64;
-    while (size < 2 * names) size *= 2;
+    // At most two thirds of the slots used.
+    const size_t size = std::max<size_t>(64, names + names / 2 + 1);
     std::vector<name_slot> old(size, name_slot{0, 0, 0, {}});
     old.swap(by_name_);
     names_ = 0;

@@ -27,7 +27,7 @@ inline constexpr size_t SYM_NAME_MAX = 63;
 
 struct symbol {
     symbol* next = nullptr;
-    std::string name;  // at most SYM_NAME_MAX characters; empty for an unnamed record
+    std::string_view name;  // at most SYM_NAME_MAX characters, kept by the list; empty for an unnamed record
     uint32_t addr = 0;
     sym_type type = sym_type::unknown;
 };
@@ -115,6 +115,14 @@ private:
 
     symbol& record(uint32_t i) const { return chunks_[i >> CHUNK_BITS][i & (CHUNK - 1)]; }
 
+    // A copy of `name` in the list's own blocks of names, which never move.
+    std::string_view keep_name(std::string_view name);
+
+    static constexpr size_t NAME_BLOCK = 16384;
+    std::vector<std::unique_ptr<char[]>> name_blocks_;
+    size_t name_block_size_ = 0;  // of the last block
+    size_t name_block_used_ = 0;
+
     // The records in chunks that never move; record 0 is the head.
     static constexpr unsigned CHUNK_BITS = 9;
     static constexpr uint32_t CHUNK = uint32_t(1) << CHUNK_BITS;
@@ -122,7 +130,7 @@ private:
     size_t count_ = 0;
     symbol* head_;
     indexes kept_;
-    mutable std::vector<name_slot> by_name_;  // a power of two of slots, at most half of them used
+    mutable std::vector<name_slot> by_name_;  // at most two thirds of the slots used
     mutable size_t names_ = 0;                // distinct names in by_name_
     mutable size_t indexed_ = 1;              // records before this one are in by_name_
     // The first characters of the names behind the head (bit 0 of the first

@@ -120,7 +120,9 @@ TEST(SymbolList, NamesOfOneTagAndPlaceAreToldApart) {
             ASSERT_LT(i, 1 << 22);
             const std::string name = prefix + std::to_string(1000000 + i);
             const uint64_t h = symbol_list::name_hash(name);
-            const uint64_t key = (h & 0xFFFFFF00u) | ((h >> 32) & 63) << 32;  // the tag and a place in 64 slots
+            // The tag (24 bits of the hash) and the place in a table of 64
+            // slots (the hash's high half scaled to the table: its top 6 bits).
+            const uint64_t key = (h & 0xFFFFFF00u) | (h >> 58) << 32;
             auto [it, fresh] = seen.emplace(key, name);
             if (!fresh) {
                 first = it->second;
