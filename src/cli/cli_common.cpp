@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text_append.h"
 #include "version.h"
 
 void cli_pause(const cli_io& io) { (void)std::fgetc(io.in); }
@@ -102,8 +103,15 @@ bool cli_open_input(const cli_io& io, input_file& file, const char* name) {
     return false;
 }
 
+std::string cli_read_failed_text(const char* name, int error) {
+    std::string text;
+    appendf(text, "Error reading input `%s':\n%s\n", name, std::strerror(error));
+    return text;
+}
+
 int cli_read_failed_exit(const cli_io& io, const char* name, int error) {
-    std::fprintf(io.err, "Error reading input `%s':\n%s\n", name, std::strerror(error));
+    const std::string text = cli_read_failed_text(name, error);
+    std::fwrite(text.data(), 1, text.size(), io.err);
     return cli_fail_exit(io);
 }
 

@@ -57,6 +57,8 @@ bool cli_open_input(const cli_io& io, input_file& file, const char* name);
 // "Error reading input `<name>':" with the system's reason for `error`, then
 // the pause. Returns 1.
 int cli_read_failed_exit(const cli_io& io, const char* name, int error);
+// The text of that message.
+std::string cli_read_failed_text(const char* name, int error);
 // "Error: output `<out>' is the same file as `<in>'", then the pause.
 // Returns 1.
 int cli_same_file_exit(const cli_io& io, const std::string& out, const char* in);

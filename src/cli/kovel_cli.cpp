@@ -136,10 +136,13 @@ int run(int argc, char** argv, const cli_io& io) {
     if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
 
-    std::string source;
+    // The source is mapped: read in place, nothing copied. It is read only
+    // while the image is made, before any output is written.
+    input_text source;
     {
         int error = 0;
-        if (!in.read_rest(source, error)) return cli_read_failed_exit(io, inname, error);
+        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error))
+            return cli_read_failed_exit(io, inname, error);
     }
     if (symbols_in_unreadable) {
         std::fprintf(io.err, "Error reading symbol file\nError during assembly\n");
@@ -149,7 +152,7 @@ int run(int argc, char** argv, const cli_io& io) {
     std::vector<uint8_t> image;
     std::string messages;
     std::string symbol_text;
-    int64_t size = kovel::kovel_file(pc, source, inname, image, have_symbols_in ? &symbols_in : nullptr,
+    int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause

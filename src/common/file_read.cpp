@@ -1,9 +1,12 @@
 #include "file_read.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -36,6 +39,82 @@ bool append_read(int fd, std::string& out, size_t n, size_t& got, int& error) {
 }
 
 }  // namespace
+
+// ---- mapped inputs -------------------------------------------------------------
+
+namespace {
+
+// The mapped input the bus error handler answers for, and what it writes.
+std::atomic<const char*> mapped_begin{nullptr};
+std::atomic<size_t> mapped_size{0};
+std::atomic<const char*> shrunk_text{nullptr};
+std::atomic<size_t> shrunk_size{0};
+struct sigaction previous_bus_action;
+
+void on_bus_error(int sig, siginfo_t* info, void* context) {
+    const char* const begin = mapped_begin.load();
+    const char* const at = static_cast<const char*>(info->si_addr);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    if (begin && at >= begin && size_t(at - begin) < mapped_size.load() + page) {
+        // Pages of the file that are gone: the input shrank under us.
+        const char* text = shrunk_text.load();
+        for (size_t left = shrunk_size.load(); left > 0;) {
+            const ssize_t n = ::write(2, text, left);
+            if (n <= 0) break;
+            text += n;
+            left -= size_t(n);
+        }
+        char c;
+        (void)!::read(0, &c, 1);
+        _exit(1);
+    }
+    // Not ours: to the handler that was there before (a sanitizer's), or
+    // else the default action, as without us.
+    if ((previous_bus_action.sa_flags & SA_SIGINFO) && previous_bus_action.sa_sigaction) {
+        previous_bus_action.sa_sigaction(sig, info, context);
+        return;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+void input_text::unmap() {
+    if (!map_) return;
+    mapped_begin.store(nullptr);
+    sigaction(SIGBUS, &previous_bus_action, nullptr);
+    munmap(const_cast<char*>(map_), map_size_);
+    map_ = nullptr;
+    map_size_ = 0;
+}
+
+input_text::~input_text() { unmap(); }
+
+bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error) {
+    out.unmap();
+    out.read_.clear();
+    if (regular_ && size_hint_ > 0 && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
+        const size_t size = size_t(size_hint_);
+        void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        if (m != MAP_FAILED) {
+            out.map_ = static_cast<const char*>(m);
+            out.map_size_ = size;
+            out.shrunk_message_ = std::move(shrunk_message);
+            shrunk_text.store(out.shrunk_message_.data());
+            shrunk_size.store(out.shrunk_message_.size());
+            mapped_size.store(size);
+            mapped_begin.store(out.map_);
+            struct sigaction action {};
+            action.sa_sigaction = on_bus_error;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGBUS, &action, &previous_bus_action);
+            return true;
+        }
+    }
+    return read_rest(out.read_, error);
+}
 
 input_file::~input_file() {
     if (fd_ >= 0) ::close(fd_);

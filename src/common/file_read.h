@@ -6,6 +6,27 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The whole text of an input: the pages of a regular file mapped read-only
+// (nothing is copied), or what was read.
+class input_text {
+public:
+    input_text() = default;
+    input_text(const input_text&) = delete;
+    input_text& operator=(const input_text&) = delete;
+    ~input_text();
+
+    std::string_view view() const { return map_ ? std::string_view(map_, map_size_) : std::string_view(read_); }
+
+private:
+    friend class input_file;
+    void unmap();
+    const char* map_ = nullptr;
+    size_t map_size_ = 0;
+    std::string read_;
+    std::string shrunk_message_;
+};
 
 // An input opened by name, closed when it goes away.
 class input_file {
@@ -31,6 +52,14 @@ public:
     // Everything from the current position to the end. On a failing read
     // returns false with the system's error number.
     bool read_rest(std::string& out, int& error);
+    // The whole file into `out`: a regular file is mapped, anything else (or
+    // a file the system will not map) is read as read_rest reads it. Should
+    // a mapped file shrink while its text is in use, the process writes
+    // `shrunk_message` to standard error, reads one character from standard
+    // input (the pause of a failed run) and exits with status 1, instead of
+    // dying of the bus error. On a failing read returns false with the
+    // system's error number.
+    bool map_whole(input_text& out, std::string shrunk_message, int& error);
     // Up to `n` bytes from `offset` on: fewer when the file ends before.
     bool read_slice(int64_t offset, size_t n, std::string& out, int& error);
 

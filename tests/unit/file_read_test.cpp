@@ -1,0 +1,62 @@
+// Reading inputs whole: a regular file is mapped, anything else is read,
+// and a mapped file that shrinks while it is in use ends the run with a
+// message rather than a bus error.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "file_read.h"
+
+namespace {
+
+struct temp_file {
+    std::string path;
+    explicit temp_file(const std::string& text) {
+        char name[] = "/tmp/file_read_test.XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+        path = name;
+    }
+    ~temp_file() { unlink(path.c_str()); }
+};
+
+TEST(InputText, RegularFilesPipesAndEmptyFilesReadWhole) {
+    const std::string text = std::string(10000, 'a') + "\nend";
+    const temp_file file(text);
+    const temp_file empty("");
+    for (const std::string& path : {file.path, empty.path, std::string("/dev/null")}) {
+        input_file in;
+        int error = 0;
+        ASSERT_TRUE(in.open(path, error)) << path;
+        input_text whole;
+        ASSERT_TRUE(in.map_whole(whole, "shrunk\n", error)) << path;
+        EXPECT_EQ(whole.view(), path == file.path ? text : "") << path;
+    }
+}
+
+TEST(InputTextDeathTest, AMappedFileThatShrinksEndsTheRunWithItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const temp_file file(std::string(3 * 65536, 'x'));
+    EXPECT_EXIT(
+        {
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);  // the pause reads no character from the test's input
+            input_file in;
+            int error = 0;
+            if (!in.open(file.path, error)) std::exit(3);
+            input_text whole;
+            if (!in.map_whole(whole, "Error reading input `x':\nInput/output error\n", error)) std::exit(4);
+            if (truncate(file.path.c_str(), 0) != 0) std::exit(5);
+            volatile char c = whole.view()[2 * 65536];
+            (void)c;
+            std::exit(6);
+        },
+        ::testing::ExitedWithCode(1), "Error reading input `x':\nInput/output error");
+}
+
+}  // namespace
