@@ -94,7 +94,7 @@ input_text::~input_text() { unmap(); }
 bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error) {
     out.unmap();
     out.read_.clear();
-    if (regular_ && size_hint_ > 0 && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
+    if (regular_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
         const size_t size = size_t(size_hint_);
         void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
         if (m != MAP_FAILED) {

@@ -52,8 +52,13 @@ public:
     // Everything from the current position to the end. On a failing read
     // returns false with the system's error number.
     bool read_rest(std::string& out, int& error);
-    // The whole file into `out`: a regular file is mapped, anything else (or
-    // a file the system will not map) is read as read_rest reads it. Should
+    // Regular files from this size on are mapped by map_whole; below it,
+    // reading costs less than setting up and taking down a mapping.
+    static constexpr int64_t MAP_MIN_BYTES = int64_t(256) << 10;
+
+    // The whole file into `out`: a regular file of MAP_MIN_BYTES or more is
+    // mapped, anything else (or a file the system will not map) is read as
+    // read_rest reads it. Should
     // a mapped file shrink while its text is in use, the process writes
     // `shrunk_message` to standard error, reads one character from standard
     // input (the pause of a failed run) and exits with status 1, instead of

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "file_read.h"
 
@@ -25,23 +26,25 @@ struct temp_file {
     ~temp_file() { unlink(path.c_str()); }
 };
 
-TEST(InputText, RegularFilesPipesAndEmptyFilesReadWhole) {
-    const std::string text = std::string(10000, 'a') + "\nend";
-    const temp_file file(text);
-    const temp_file empty("");
-    for (const std::string& path : {file.path, empty.path, std::string("/dev/null")}) {
+TEST(InputText, LargeAndSmallFilesDevicesAndEmptyFilesReadWhole) {
+    const std::string large = std::string(size_t(input_file::MAP_MIN_BYTES), 'a') + "\nend";
+    const std::string small = "nop\n";
+    const temp_file large_file(large), small_file(small), empty("");
+    const std::pair<std::string, std::string> cases[] = {
+        {large_file.path, large}, {small_file.path, small}, {empty.path, ""}, {"/dev/null", ""}};
+    for (const auto& [path, text] : cases) {
         input_file in;
         int error = 0;
         ASSERT_TRUE(in.open(path, error)) << path;
         input_text whole;
         ASSERT_TRUE(in.map_whole(whole, "shrunk\n", error)) << path;
-        EXPECT_EQ(whole.view(), path == file.path ? text : "") << path;
+        EXPECT_EQ(whole.view(), text) << path;
     }
 }
 
 TEST(InputTextDeathTest, AMappedFileThatShrinksEndsTheRunWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const temp_file file(std::string(3 * 65536, 'x'));
+    const temp_file file(std::string(size_t(input_file::MAP_MIN_BYTES) + 3 * 65536, 'x'));
     EXPECT_EXIT(
         {
             const int null = open("/dev/null", O_RDONLY);
@@ -52,7 +55,7 @@ TEST(InputTextDeathTest, AMappedFileThatShrinksEndsTheRunWithItsMessage) {
             input_text whole;
             if (!in.map_whole(whole, "Error reading input `x':\nInput/output error\n", error)) std::exit(4);
             if (truncate(file.path.c_str(), 0) != 0) std::exit(5);
-            volatile char c = whole.view()[2 * 65536];
+            volatile char c = whole.view()[whole.view().size() - 65536];
             (void)c;
             std::exit(6);
         },
