@@ -134,7 +134,8 @@ static_assert(rows_reachable());
 struct mnemonic_field {
     char text[16];
     uint8_t len;
-    bool fits;  // the whole mnemonic is in `text`
+    uint8_t bare_len;  // without the field's padding
+    bool fits;         // the whole mnemonic is in `text`
 };
 constexpr size_t MNEMONIC_FIELD = 7;
 struct mnemonic_fields {
@@ -147,6 +148,7 @@ constexpr mnemonic_fields MNEMONICS = [] {
         const char* p = ROWS[i].mnemonic;
         for (; *p && n < 16; ++p) f.row[i].text[n++] = *p;
         f.row[i].fits = *p == '\0';
+        f.row[i].bare_len = uint8_t(n);
         for (; n < MNEMONIC_FIELD; ++n) f.row[i].text[n] = ' ';
         f.row[i].len = uint8_t(n);
     }
@@ -283,59 +285,68 @@ void put_target_operand(line_buffer& line, const decode_row& r, const label_set*
 
 int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels, syntax spelling) {
     line.clear();
-    const decode_row& r = ROWS[lookup(op)];
+    const size_t row = lookup(op);
+    const decode_row& r = ROWS[row];
+    // Each form takes only the fields it shows.
     const auto& reg = SCALAR_TABLE;
-    const reg_ref rs = reg[RSREG(op)];
-    const reg_ref rt = reg[RTREG(op)];
-    const reg_ref rd = reg[RDREG(op)];
+    const auto rs = [&] { return reg[RSREG(op)]; };
+    const auto rt = [&] { return reg[RTREG(op)]; };
+    const auto rd = [&] { return reg[RDREG(op)]; };
+    // The row's mnemonic in its field, from the table when it fits there.
+    const auto mnemonic = [&]() -> line_buffer& {
+        return fits_field(row) ? line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].len) : line.put_mnemonic(r);
+    };
     switch (r.kind) {
         case form::special_empty:
-            line.put(std::string_view(r.mnemonic));
+            if (fits_field(row))
+                line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].bare_len);
+            else
+                line.put(std::string_view(r.mnemonic));
             break;
         case form::special_rd_rt_s:
-            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rt).put_sep().put_dec(SHIFT(op));
+            mnemonic().put_reg(rd()).put_sep().put_reg(rt()).put_sep().put_dec(SHIFT(op));
             break;
         case form::special_rd_rt_rs:
-            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rt).put_sep().put_reg(rs);
+            mnemonic().put_reg(rd()).put_sep().put_reg(rt()).put_sep().put_reg(rs());
             break;
         case form::special_rs:
-            line.put_mnemonic(r).put_reg(rs);
+            mnemonic().put_reg(rs());
             break;
         case form::special_rs_rd:
             // The jump register first, then the link register unless it is ra.
-            line.put_mnemonic(r).put_reg(rs);
-            if (RDREG(op) != REG_LINK) line.put_sep().put_reg(rd);
+            mnemonic().put_reg(rs());
+            if (RDREG(op) != REG_LINK) line.put_sep().put_reg(rd());
             break;
         case form::special_rd_rs_rt:
-            line.put_mnemonic(r).put_reg(rd).put_sep().put_reg(rs).put_sep().put_reg(rt);
+            mnemonic().put_reg(rd()).put_sep().put_reg(rs()).put_sep().put_reg(rt());
             break;
         case form::rs_branch:
-            line.put_mnemonic(r).put_reg(rs).put_sep();
+            mnemonic().put_reg(rs()).put_sep();
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_jump:
-            line.put_mnemonic(r);
+            mnemonic();
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_rs_rt_branch:
-            line.put_mnemonic(r).put_reg(rs).put_sep().put_reg(rt).put_sep();
+            mnemonic().put_reg(rs()).put_sep().put_reg(rt()).put_sep();
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_rt_rs_imm:
-            line.put_mnemonic(r).put_reg(rt).put_sep().put_reg(rs).put_sep().put_signed_hex16(SIMM16(op));
+            mnemonic().put_reg(rt()).put_sep().put_reg(rs()).put_sep().put_signed_hex16(SIMM16(op));
             break;
         case form::main_rt_rs_uimm:
-            line.put_mnemonic(r).put_reg(rt).put_sep().put_reg(rs).put_sep().put_hex16(UIMM16(op));
+            mnemonic().put_reg(rt()).put_sep().put_reg(rs()).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_uimm:
-            line.put_mnemonic(r).put_reg(rt).put_sep().put_hex16(UIMM16(op));
+            mnemonic().put_reg(rt()).put_sep().put_hex16(UIMM16(op));
             break;
         case form::main_rt_imm_rs:
-            line.put_mnemonic(r).put_reg(rt).put_sep();
+            mnemonic().put_reg(rt()).put_sep();
             if (spelling == syntax::source)
-                line.put_hex16(UIMM16(op)).put_sep().put_reg(rs);
+                line.put_hex16(UIMM16(op)).put_sep().put_reg(rs());
             else
-                line.put_signed_hex16(SIMM16(op)).put('(').put_reg(rs).put(')');
+                line.put_signed_hex16(SIMM16(op)).put('(').put_reg(rs()).put(')');
             break;
         case form::unknown:
             line.put(std::string_view(r.mnemonic)).put(" (").put_word(op).put(')');
