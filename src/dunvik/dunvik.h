@@ -102,6 +102,9 @@ struct line_buffer {
         text[len] = '\0';
         return *this;
     }
+    // The first `n` (at most 8) characters of `piece`, the first in its
+    // lowest byte.
+    line_buffer& put_piece8(uint64_t piece, size_t n);
     // The mnemonic left-aligned in a field of 7 characters.
     line_buffer& put_mnemonic(std::string_view m);
     // The mnemonic of a row of the table, the same way.

@@ -216,18 +216,37 @@ line_buffer& line_buffer::put_mnemonic(const decode_row& row) {
     return put_mnemonic(std::string_view(row.mnemonic));
 }
 
-line_buffer& line_buffer::put_hex16(uint32_t v) {
-    const char b[16] = {'0', 'x', UPPER_HEX[(v >> 12) & 15], UPPER_HEX[(v >> 8) & 15], UPPER_HEX[(v >> 4) & 15],
-                        UPPER_HEX[v & 15]};
-    return put16(b, 6);
+namespace {
+// "0x" and the four digits of the low 16 bits of `v` as eight bytes (the
+// first character in the lowest, zeros after the sixth), built in a
+// register: a piece stored in one move, never through bytes in memory.
+uint64_t hex16_piece(uint32_t v, const char* set) {
+    return uint64_t('0') | uint64_t('x') << 8 | uint64_t(uint8_t(set[(v >> 12) & 15])) << 16 |
+           uint64_t(uint8_t(set[(v >> 8) & 15])) << 24 | uint64_t(uint8_t(set[(v >> 4) & 15])) << 32 |
+           uint64_t(uint8_t(set[v & 15])) << 40;
 }
+}  // namespace
+
+line_buffer& line_buffer::put_piece8(uint64_t piece, size_t n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(text + len, &piece, 8);
+    len = len + n < LINE_TEXT_MAX ? len + n : LINE_TEXT_MAX;
+    text[len] = '\0';
+    return *this;
+#else
+    char b[16] = {};
+    for (size_t i = 0; i < 8; ++i) b[i] = char(piece >> (8 * i));
+    return put16(b, n);
+#endif
+}
+
+line_buffer& line_buffer::put_hex16(uint32_t v) { return put_piece8(hex16_piece(v, UPPER_HEX), 6); }
 
 line_buffer& line_buffer::put_signed_hex16(int32_t v) {
     const uint32_t m = v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
     if (m > 0xFFFF) return (v < 0 ? put("-0x") : put("0x")).put_hex(m, 4, LOWER_HEX);
-    const char b[17] = {'-', '0', 'x', LOWER_HEX[(m >> 12) & 15], LOWER_HEX[(m >> 8) & 15], LOWER_HEX[(m >> 4) & 15],
-                        LOWER_HEX[m & 15]};
-    return v < 0 ? put16(b, 7) : put16(b + 1, 6);
+    if (v < 0) put('-');
+    return put_piece8(hex16_piece(m, LOWER_HEX), 6);
 }
 
 line_buffer& line_buffer::put_hex32(uint32_t v) {
