@@ -12,8 +12,10 @@
 // prints the median times, their ratios, how the time and the peak memory
 // grow with four times the input (our time from runs of both sizes back to
 // back), and the start-up time against a do-nothing static C program. The
-// figures are printed, never asserted.
+// throughput and scaling runs of both sides go to one core. The figures are
+// printed, never asserted.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -182,6 +184,17 @@ double time_growth(const job& one, const job& four, int rounds) {
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
+// Keeps this process and the programs it starts on the core it runs on;
+// that core's number (-1 when the system does not allow it).
+int pin_to_this_core() {
+    const int core = sched_getcpu();
+    if (core < 0) return -1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? core : -1;
+}
+
 // The assembler's job on the program `base` (base.s, base.gnu.s).
 job assemble_job(const config& c, const std::string& base) {
     const std::string d = c.work + "/";
@@ -320,8 +333,17 @@ int main(int argc, char** argv) {
     const size_t program_lines = c.quick ? 20000 : 200000;
     const size_t image_bytes = c.quick ? (size_t(1) << 19) : (size_t(4) << 20);
     if (preparing) return prepare(c, program_lines, image_bytes);
-    std::printf("machine: %u cores (nproc); %d timed rounds per figure, medians\n",
-                std::thread::hardware_concurrency(), c.rounds);
+    // The throughput and scaling runs, ours and the peer's, all on one core:
+    // a run that lands on a core that has been idle starts slowly on this
+    // kind of machine, and which side landed there would otherwise decide a
+    // figure. (The start-up runs are too short for that and go anywhere.)
+    cpu_set_t all_cores;
+    const bool have_cores = sched_getaffinity(0, sizeof all_cores, &all_cores) == 0;
+    const int core = startup_only ? -1 : pin_to_this_core();
+    std::printf("machine: %u cores (nproc); %d timed rounds per figure, medians", std::thread::hardware_concurrency(),
+                c.rounds);
+    if (core >= 0) std::printf("; throughput and scaling runs on core %d", core);
+    std::printf("\n");
     // The inputs are made and checked by a process of their own, so that
     // this one stays small: a child's peak memory counts from the size of
     // the process it was started from.
@@ -362,6 +384,8 @@ int main(int argc, char** argv) {
     scale("kovel", kovel_growth, a1, a4);
     scale("dunvik", dunvik_growth, l1, l4);
     }
+
+    if (have_cores) sched_setaffinity(0, sizeof all_cores, &all_cores);
 
     // ---- start-up --------------------------------------------------------------
     const int startup_rounds = c.quick ? 50 : 300;
