@@ -43,6 +43,14 @@ const decode_row& find_row(uint32_t word);
 
 class label_set;
 
+// The text of the standard listing's line for `op` (what dunvik_one writes
+// with the listing's syntax) at `out`, for the forms that need no label and
+// no coprocessor table; returns its length, or 0 for a word it leaves to
+// dunvik_one. `out` has room for FAST_LINE_ROOM bytes, some of which it may
+// write beyond the text.
+inline constexpr size_t FAST_LINE_ROOM = 64;
+size_t dunvik_list_fast(char* out, uint32_t op);
+
 // A register name of one of the name tables, with its length; the name's
 // row has 16 readable bytes.
 struct reg_ref {

@@ -377,4 +377,128 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
     return 0;
 }
 
+// ---- the listing's fast path ----------------------------------------------------
+
+namespace {
+
+// Pieces are stored eight bytes at a time into room that has them; the
+// length of each piece moves the end on.
+struct piece_writer {
+    char* p;
+    void put8(uint64_t piece, size_t n) {
+        std::memcpy(p, &piece, 8);
+        p += n;
+    }
+    void put16(const char* piece, size_t n) {
+        std::memcpy(p, piece, 16);
+        p += n;
+    }
+    void reg(reg_ref name) { put16(name.text, name.len); }
+    void sep() { put8(uint64_t(',') | uint64_t(' ') << 8, 2); }
+    void hex16(uint32_t v) { put8(hex16_piece(v, UPPER_HEX), 6); }
+    void signed_hex16(int32_t v) {
+        // A 16-bit immediate's magnitude is at most 0x8000: always four digits.
+        if (v < 0) *p++ = '-';
+        put8(hex16_piece(uint32_t(v < 0 ? -v : v), LOWER_HEX), 6);
+    }
+    void dec_below_100(uint32_t v) {
+        if (v < 10)
+            put8(uint64_t('0' + v), 1);
+        else
+            put8(uint64_t('0' + v / 10) | uint64_t('0' + v % 10) << 8, 2);
+    }
+};
+
+}  // namespace
+
+size_t dunvik_list_fast(char* out, uint32_t op) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const size_t row = lookup(op);
+    const decode_row& r = ROWS[row];
+    if (!fits_field(row)) return 0;
+    const mnemonic_field& m = MNEMONICS.row[row];
+    const auto& reg = SCALAR_TABLE;
+    piece_writer w{out};
+    switch (r.kind) {
+        case form::special_empty:
+            w.put16(m.text, m.bare_len);
+            break;
+        case form::special_rd_rt_s:
+            w.put16(m.text, m.len);
+            w.reg(reg[RDREG(op)]);
+            w.sep();
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.dec_below_100(SHIFT(op));
+            break;
+        case form::special_rd_rt_rs:
+            w.put16(m.text, m.len);
+            w.reg(reg[RDREG(op)]);
+            w.sep();
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.reg(reg[RSREG(op)]);
+            break;
+        case form::special_rs:
+            w.put16(m.text, m.len);
+            w.reg(reg[RSREG(op)]);
+            break;
+        case form::special_rs_rd:
+            w.put16(m.text, m.len);
+            w.reg(reg[RSREG(op)]);
+            if (RDREG(op) != REG_LINK) {
+                w.sep();
+                w.reg(reg[RDREG(op)]);
+            }
+            break;
+        case form::special_rd_rs_rt:
+            w.put16(m.text, m.len);
+            w.reg(reg[RDREG(op)]);
+            w.sep();
+            w.reg(reg[RSREG(op)]);
+            w.sep();
+            w.reg(reg[RTREG(op)]);
+            break;
+        case form::main_rt_rs_imm:
+            w.put16(m.text, m.len);
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.reg(reg[RSREG(op)]);
+            w.sep();
+            w.signed_hex16(SIMM16(op));
+            break;
+        case form::main_rt_rs_uimm:
+            w.put16(m.text, m.len);
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.reg(reg[RSREG(op)]);
+            w.sep();
+            w.hex16(UIMM16(op));
+            break;
+        case form::main_rt_uimm:
+            w.put16(m.text, m.len);
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.hex16(UIMM16(op));
+            break;
+        case form::main_rt_imm_rs:
+            w.put16(m.text, m.len);
+            w.reg(reg[RTREG(op)]);
+            w.sep();
+            w.signed_hex16(SIMM16(op));
+            *w.p++ = '(';
+            w.reg(reg[RSREG(op)]);
+            *w.p++ = ')';
+            break;
+        default:
+            return 0;  // branches and jumps (their targets), the coprocessors, unknown words
+    }
+    return size_t(w.p - out);
+#else
+    (void)out;
+    (void)op;
+    return 0;
+#endif
+}
+
 }  // namespace dunvik

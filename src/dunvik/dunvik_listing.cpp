@@ -161,8 +161,18 @@ void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& ru
         const uint32_t addr = pc + uint32_t(off);
         // Stretches of 32 words without a label need no look-up each.
         if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
-        dunvik_one(line, addr, U32(buff + off), &run.labels);
-        run.put_line(line);
+        const uint32_t op = U32(buff + off);
+        // Most words are written straight into the output; the rest go
+        // through the line buffer.
+        char* const p = run.room(1 + FAST_LINE_ROOM + 1);
+        if (const size_t n = dunvik_list_fast(p + 1, op)) {
+            p[0] = '\t';
+            p[1 + n] = '\n';
+            run.used += n + 2;
+        } else {
+            dunvik_one(line, addr, op, &run.labels);
+            run.put_line(line);
+        }
         run.flush_line();
     }
     if (whole < size) {
