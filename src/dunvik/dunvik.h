@@ -43,14 +43,6 @@ const decode_row& find_row(uint32_t word);
 
 class label_set;
 
-// The text of the standard listing's line for `op` (what dunvik_one writes
-// with the listing's syntax) at `out`, for the forms that need no label and
-// no coprocessor table; returns its length, or 0 for a word it leaves to
-// dunvik_one. `out` has room for FAST_LINE_ROOM bytes, some of which it may
-// write beyond the text.
-inline constexpr size_t FAST_LINE_ROOM = 64;
-size_t dunvik_list_fast(char* out, uint32_t op);
-
 // A register name of one of the name tables, with its length; the name's
 // row has 16 readable bytes.
 struct reg_ref {
@@ -219,6 +211,15 @@ void signed_imm16(line_buffer& line, int32_t v);
 // The spelling of a line: the listing's, or the assembler's own where the
 // two differ (scalar loads and stores take 'lw rt, offset, base').
 enum class syntax : uint8_t { listing, source };
+
+// The text of the line for `op` in `spelling` at `out`, for the scalar forms
+// that name no label (everything but branches, jumps, the coprocessors and
+// unrecognised words); returns its length, or 0 for a word of another form.
+// `out` has room for FAST_LINE_ROOM bytes, some of which it may write
+// beyond the text. dunvik_one writes these forms with it; the standard
+// listing calls it directly, to write the text straight into its output.
+inline constexpr size_t FAST_LINE_ROOM = 64;
+size_t dunvik_list_fast(char* out, uint32_t op, syntax spelling = syntax::listing);
 
 // Decodes the word `op` at address `pc` into `line` (which it empties
 // first). Returns 0 when the word was decoded, non-zero after an

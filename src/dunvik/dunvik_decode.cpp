@@ -282,101 +282,6 @@ void signed_imm16(line_buffer& line, int32_t v) { line.put_signed_hex16(v); }
 
 void label_get(line_buffer& line, const label_set* labels, uint32_t addr) { line.put_target(labels, addr); }
 
-// ---- the scalar decoder -----------------------------------------------------------
-
-namespace {
-
-// The target of the branch or jump `op` at `pc`: in the listing its label or
-// address (a jump where it lands), in the assembler's syntax an operand that
-// reaches it.
-void put_target_operand(line_buffer& line, const decode_row& r, const label_set* labels, uint32_t pc, uint32_t op,
-                        syntax spelling) {
-    if (spelling == syntax::source) {
-        put_source_target(line, r, labels, pc, op);
-    } else if (r.kind == form::main_jump) {
-        line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
-    } else {
-        line.put_target(labels, BRANCH_TARGET(pc, op));
-    }
-}
-
-}  // namespace
-
-int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels, syntax spelling) {
-    line.clear();
-    const size_t row = lookup(op);
-    const decode_row& r = ROWS[row];
-    // Each form takes only the fields it shows.
-    const auto& reg = SCALAR_TABLE;
-    const auto rs = [&] { return reg[RSREG(op)]; };
-    const auto rt = [&] { return reg[RTREG(op)]; };
-    const auto rd = [&] { return reg[RDREG(op)]; };
-    // The row's mnemonic in its field, from the table when it fits there.
-    const auto mnemonic = [&]() -> line_buffer& {
-        return fits_field(row) ? line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].len) : line.put_mnemonic(r);
-    };
-    switch (r.kind) {
-        case form::special_empty:
-            if (fits_field(row))
-                line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].bare_len);
-            else
-                line.put(std::string_view(r.mnemonic));
-            break;
-        case form::special_rd_rt_s:
-            mnemonic().put_reg(rd()).put_sep().put_reg(rt()).put_sep().put_dec(SHIFT(op));
-            break;
-        case form::special_rd_rt_rs:
-            mnemonic().put_reg(rd()).put_sep().put_reg(rt()).put_sep().put_reg(rs());
-            break;
-        case form::special_rs:
-            mnemonic().put_reg(rs());
-            break;
-        case form::special_rs_rd:
-            // The jump register first, then the link register unless it is ra.
-            mnemonic().put_reg(rs());
-            if (RDREG(op) != REG_LINK) line.put_sep().put_reg(rd());
-            break;
-        case form::special_rd_rs_rt:
-            mnemonic().put_reg(rd()).put_sep().put_reg(rs()).put_sep().put_reg(rt());
-            break;
-        case form::rs_branch:
-            mnemonic().put_reg(rs()).put_sep();
-            put_target_operand(line, r, labels, pc, op, spelling);
-            break;
-        case form::main_jump:
-            mnemonic();
-            put_target_operand(line, r, labels, pc, op, spelling);
-            break;
-        case form::main_rs_rt_branch:
-            mnemonic().put_reg(rs()).put_sep().put_reg(rt()).put_sep();
-            put_target_operand(line, r, labels, pc, op, spelling);
-            break;
-        case form::main_rt_rs_imm:
-            mnemonic().put_reg(rt()).put_sep().put_reg(rs()).put_sep().put_signed_hex16(SIMM16(op));
-            break;
-        case form::main_rt_rs_uimm:
-            mnemonic().put_reg(rt()).put_sep().put_reg(rs()).put_sep().put_hex16(UIMM16(op));
-            break;
-        case form::main_rt_uimm:
-            mnemonic().put_reg(rt()).put_sep().put_hex16(UIMM16(op));
-            break;
-        case form::main_rt_imm_rs:
-            mnemonic().put_reg(rt()).put_sep();
-            if (spelling == syntax::source)
-                line.put_hex16(UIMM16(op)).put_sep().put_reg(rs());
-            else
-                line.put_signed_hex16(SIMM16(op)).put('(').put_reg(rs()).put(')');
-            break;
-        case form::unknown:
-            line.put(std::string_view(r.mnemonic)).put(" (").put_word(op).put(')');
-            return 1;
-        default:
-            disasm_cop(line, r, op);
-            break;
-    }
-    return 0;
-}
-
 // ---- the listing's fast path ----------------------------------------------------
 
 namespace {
@@ -386,7 +291,11 @@ namespace {
 struct piece_writer {
     char* p;
     void put8(uint64_t piece, size_t n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         std::memcpy(p, &piece, 8);
+#else
+        for (size_t i = 0; i < 8; ++i) p[i] = char(piece >> (8 * i));
+#endif
         p += n;
     }
     void put16(const char* piece, size_t n) {
@@ -411,11 +320,33 @@ struct piece_writer {
 
 }  // namespace
 
-size_t dunvik_list_fast(char* out, uint32_t op) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The forms dunvik_list_fast writes; their mnemonics all fit the table.
+constexpr bool written_fast(form f) {
+    switch (f) {
+        case form::special_empty:
+        case form::special_rd_rt_s:
+        case form::special_rd_rt_rs:
+        case form::special_rs:
+        case form::special_rs_rd:
+        case form::special_rd_rs_rt:
+        case form::main_rt_rs_imm:
+        case form::main_rt_rs_uimm:
+        case form::main_rt_uimm:
+        case form::main_rt_imm_rs: return true;
+        default: return false;
+    }
+}
+constexpr bool fast_rows_fit() {
+    for (size_t i = 0; i < ROW_COUNT; ++i)
+        if (written_fast(ROWS[i].kind) && !fits_field(i)) return false;
+    return true;
+}
+static_assert(fast_rows_fit(), "a mnemonic of a form the fast path writes does not fit its table");
+
+size_t dunvik_list_fast(char* out, uint32_t op, syntax spelling) {
     const size_t row = lookup(op);
     const decode_row& r = ROWS[row];
-    if (!fits_field(row)) return 0;
+    if (!written_fast(r.kind)) return 0;
     const mnemonic_field& m = MNEMONICS.row[row];
     const auto& reg = SCALAR_TABLE;
     piece_writer w{out};
@@ -485,20 +416,82 @@ size_t dunvik_list_fast(char* out, uint32_t op) {
             w.put16(m.text, m.len);
             w.reg(reg[RTREG(op)]);
             w.sep();
-            w.signed_hex16(SIMM16(op));
-            *w.p++ = '(';
-            w.reg(reg[RSREG(op)]);
-            *w.p++ = ')';
+            if (spelling == syntax::source) {
+                // "lw rt, 0xFFFC, sp": the offset as the assembler reads it.
+                w.hex16(UIMM16(op));
+                w.sep();
+                w.reg(reg[RSREG(op)]);
+            } else {
+                w.signed_hex16(SIMM16(op));
+                *w.p++ = '(';
+                w.reg(reg[RSREG(op)]);
+                *w.p++ = ')';
+            }
             break;
         default:
-            return 0;  // branches and jumps (their targets), the coprocessors, unknown words
+            return 0;  // not written_fast
     }
     return size_t(w.p - out);
-#else
-    (void)out;
-    (void)op;
+}
+
+// ---- the scalar decoder -----------------------------------------------------------
+
+namespace {
+
+// The target of the branch or jump `op` at `pc`: in the listing its label or
+// address (a jump where it lands), in the assembler's syntax an operand that
+// reaches it.
+void put_target_operand(line_buffer& line, const decode_row& r, const label_set* labels, uint32_t pc, uint32_t op,
+                        syntax spelling) {
+    if (spelling == syntax::source) {
+        put_source_target(line, r, labels, pc, op);
+    } else if (r.kind == form::main_jump) {
+        line.put_target(labels, labels ? labels->jump_lands(JUMP_TARGET(op)) : JUMP_TARGET(op));
+    } else {
+        line.put_target(labels, BRANCH_TARGET(pc, op));
+    }
+}
+
+}  // namespace
+
+int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels, syntax spelling) {
+    line.clear();
+    // The scalar forms that name no label: written by the fast path (whose
+    // room the line buffer has).
+    static_assert(FAST_LINE_ROOM <= sizeof(line_buffer::text));
+    if (const size_t n = dunvik_list_fast(line.text, op, spelling)) {
+        line.len = n;
+        line.text[n] = '\0';
+        return 0;
+    }
+    const size_t row = lookup(op);
+    const decode_row& r = ROWS[row];
+    const auto& reg = SCALAR_TABLE;
+    // The row's mnemonic in its field, from the table when it fits there.
+    const auto mnemonic = [&]() -> line_buffer& {
+        return fits_field(row) ? line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].len) : line.put_mnemonic(r);
+    };
+    switch (r.kind) {
+        case form::rs_branch:
+            mnemonic().put_reg(reg[RSREG(op)]).put_sep();
+            put_target_operand(line, r, labels, pc, op, spelling);
+            break;
+        case form::main_jump:
+            mnemonic();
+            put_target_operand(line, r, labels, pc, op, spelling);
+            break;
+        case form::main_rs_rt_branch:
+            mnemonic().put_reg(reg[RSREG(op)]).put_sep().put_reg(reg[RTREG(op)]).put_sep();
+            put_target_operand(line, r, labels, pc, op, spelling);
+            break;
+        case form::unknown:
+            line.put(std::string_view(r.mnemonic)).put(" (").put_word(op).put(')');
+            return 1;
+        default:
+            disasm_cop(line, r, op);
+            break;
+    }
     return 0;
-#endif
 }
 
 }  // namespace dunvik

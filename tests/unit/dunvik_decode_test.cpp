@@ -285,33 +285,3 @@ TEST(DunvikDecode, SignedHexAndLongNames) {
 }
 
 }  // namespace
-
-namespace {
-
-// The listing writes most words straight into its output: for every row of
-// the table (its match with random operand fields) and for random words,
-// that text is the one the line buffer gets, or the word is left to it.
-TEST(DunvikDecode, TheListingsFastPathWritesWhatTheLineBufferWould) {
-    const uint32_t seed = test_seed(4321);
-    SCOPED_TRACE(seed_trace(seed));
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> words;
-    for (const dunvik::decode_row& r : dunvik::decode_rows())
-        for (int i = 0; i < 64; ++i) words.push_back(r.match | (uint32_t(rng()) & ~r.mask));
-    for (int i = 0; i < 2000000; ++i) words.push_back(uint32_t(rng()));
-    for (uint32_t w : {0u, 0xFFFFFFFFu, 0x24088000u, 0x24087FFFu, 0x8FBFFFFCu, 0x0000000Du, 0x03E0F809u, 0x03E00009u})
-        words.push_back(w);
-    size_t fast = 0;
-    for (uint32_t w : words) {
-        char out[dunvik::FAST_LINE_ROOM];
-        const size_t n = dunvik::dunvik_list_fast(out, w);
-        if (n == 0) continue;
-        ++fast;
-        ASSERT_EQ(std::string(out, n), decode(w)) << std::hex << w;
-    }
-    // The point of the path: the scalar forms (a quarter of random words)
-    // take it.
-    EXPECT_GT(fast, words.size() / 5);
-}
-
-}  // namespace
