@@ -106,14 +106,15 @@ void BM_branch_to_label(benchmark::State& state) {
 BENCHMARK(BM_branch_to_label);
 
 // Lookups of names spread over the whole list (so that large lists miss the
-// caches as a real program's would), and of names no symbol has.
-void BM_symbol_lookup(benchmark::State& state) {
+// caches as a real program's would), and of names that start like the
+// symbols' but belong to none (each is probed).
+void time_lookups(benchmark::State& state, bool present) {
     const size_t n = size_t(state.range(0));
     symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
     for (size_t i = 0; i < n; ++i) list.sym_add("L" + std::to_string(i), uint32_t(4 * i));
     std::vector<std::string> names;
     workload::random_bits rng(9);
-    for (int i = 0; i < 4096; ++i) names.push_back("L" + std::to_string(rng.next() % n));
+    for (size_t i = 0; i < 4096; ++i) names.push_back("L" + std::to_string(present ? rng.next() % n : n + i));
     benchmark::DoNotOptimize(list.sym_get(names[0]));  // the first lookup files the names
     size_t i = 0;
     for (auto _ : state) {
@@ -121,7 +122,10 @@ void BM_symbol_lookup(benchmark::State& state) {
         i = (i + 1) & 4095;
     }
 }
+void BM_symbol_lookup(benchmark::State& state) { time_lookups(state, true); }
 BENCHMARK(BM_symbol_lookup)->Arg(1000)->Arg(100000)->Arg(1000000);
+void BM_symbol_lookup_missing(benchmark::State& state) { time_lookups(state, false); }
+BENCHMARK(BM_symbol_lookup_missing)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 // Adding n labels and filing them in the name index, per label.
 void BM_symbol_add_and_index(benchmark::State& state) {
@@ -136,22 +140,6 @@ void BM_symbol_add_and_index(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 BENCHMARK(BM_symbol_add_and_index)->Arg(1000)->Arg(100000)->Arg(1000000);
-
-void BM_symbol_lookup_missing(benchmark::State& state) {
-    const size_t n = size_t(state.range(0));
-    symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
-    for (size_t i = 0; i < n; ++i) list.sym_add("L" + std::to_string(i), uint32_t(4 * i));
-    std::vector<std::string> names;
-    // Names that start like the symbols' but belong to none: each is probed.
-    for (int i = 0; i < 4096; ++i) names.push_back("L" + std::to_string(n + size_t(i)));
-    benchmark::DoNotOptimize(list.sym_get(names[0]));  // the first lookup files the names
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(list.sym_get(names[i]));
-        i = (i + 1) & 4095;
-    }
-}
-BENCHMARK(BM_symbol_lookup_missing)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 void BM_assemble_program(benchmark::State& state) {
     const workload::program p = workload::scalar_program(size_t(state.range(0)), 1);

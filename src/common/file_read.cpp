@@ -44,9 +44,10 @@ bool append_read(int fd, std::string& out, size_t n, size_t& got, int& error) {
 
 namespace {
 
-// The mapped input the bus error handler answers for, and what it writes.
+// The mapped input the bus error handler answers for (its pages, the last
+// one whole), and what it writes.
 std::atomic<const char*> mapped_begin{nullptr};
-std::atomic<size_t> mapped_size{0};
+std::atomic<size_t> mapped_span{0};
 std::atomic<const char*> shrunk_text{nullptr};
 std::atomic<size_t> shrunk_size{0};
 struct sigaction previous_bus_action;
@@ -54,8 +55,7 @@ struct sigaction previous_bus_action;
 void on_bus_error(int sig, siginfo_t* info, void* context) {
     const char* const begin = mapped_begin.load();
     const char* const at = static_cast<const char*>(info->si_addr);
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    if (begin && at >= begin && size_t(at - begin) < mapped_size.load() + page) {
+    if (begin && at >= begin && size_t(at - begin) < mapped_span.load()) {
         // Pages of the file that are gone: the input shrank under us.
         const char* text = shrunk_text.load();
         for (size_t left = shrunk_size.load(); left > 0;) {
@@ -103,7 +103,7 @@ bool input_file::map_whole(input_text& out, std::string shrunk_message, int& err
             out.shrunk_message_ = std::move(shrunk_message);
             shrunk_text.store(out.shrunk_message_.data());
             shrunk_size.store(out.shrunk_message_.size());
-            mapped_size.store(size);
+            mapped_span.store(size + size_t(sysconf(_SC_PAGESIZE)));
             mapped_begin.store(out.map_);
             struct sigaction action {};
             action.sa_sigaction = on_bus_error;

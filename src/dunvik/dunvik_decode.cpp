@@ -225,19 +225,22 @@ uint64_t hex16_piece(uint32_t v, const char* set) {
            uint64_t(uint8_t(set[(v >> 8) & 15])) << 24 | uint64_t(uint8_t(set[(v >> 4) & 15])) << 32 |
            uint64_t(uint8_t(set[v & 15])) << 40;
 }
+
+// The eight bytes of `piece` at `p`, its lowest byte first.
+void store8(char* p, uint64_t piece) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, &piece, 8);
+#else
+    for (size_t i = 0; i < 8; ++i) p[i] = char(piece >> (8 * i));
+#endif
+}
 }  // namespace
 
 line_buffer& line_buffer::put_piece8(uint64_t piece, size_t n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(text + len, &piece, 8);
+    store8(text + len, piece);
     len = len + n < LINE_TEXT_MAX ? len + n : LINE_TEXT_MAX;
     text[len] = '\0';
     return *this;
-#else
-    char b[16] = {};
-    for (size_t i = 0; i < 8; ++i) b[i] = char(piece >> (8 * i));
-    return put16(b, n);
-#endif
 }
 
 line_buffer& line_buffer::put_hex16(uint32_t v) { return put_piece8(hex16_piece(v, UPPER_HEX), 6); }
@@ -291,11 +294,7 @@ namespace {
 struct piece_writer {
     char* p;
     void put8(uint64_t piece, size_t n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        std::memcpy(p, &piece, 8);
-#else
-        for (size_t i = 0; i < 8; ++i) p[i] = char(piece >> (8 * i));
-#endif
+        store8(p, piece);
         p += n;
     }
     void put16(const char* piece, size_t n) {
@@ -464,24 +463,19 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
         line.text[n] = '\0';
         return 0;
     }
-    const size_t row = lookup(op);
-    const decode_row& r = ROWS[row];
+    const decode_row& r = find_row(op);
     const auto& reg = SCALAR_TABLE;
-    // The row's mnemonic in its field, from the table when it fits there.
-    const auto mnemonic = [&]() -> line_buffer& {
-        return fits_field(row) ? line.put16(MNEMONICS.row[row].text, MNEMONICS.row[row].len) : line.put_mnemonic(r);
-    };
     switch (r.kind) {
         case form::rs_branch:
-            mnemonic().put_reg(reg[RSREG(op)]).put_sep();
+            line.put_mnemonic(r).put_reg(reg[RSREG(op)]).put_sep();
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_jump:
-            mnemonic();
+            line.put_mnemonic(r);
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::main_rs_rt_branch:
-            mnemonic().put_reg(reg[RSREG(op)]).put_sep().put_reg(reg[RTREG(op)]).put_sep();
+            line.put_mnemonic(r).put_reg(reg[RSREG(op)]).put_sep().put_reg(reg[RTREG(op)]).put_sep();
             put_target_operand(line, r, labels, pc, op, spelling);
             break;
         case form::unknown:

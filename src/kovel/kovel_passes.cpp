@@ -50,15 +50,12 @@ const char* next_special(const char* q, const char* end) {
     return q;
 }
 
-// Reads the next line of the current pass and prepares it: the line end and
-// the white space before it go, comments are cut ("#" first, else "//").
-// Sets curline_s and returns the text without its leading white space; false
-// at the end of the source. One scan finds the line end, a NUL byte and the
-// comment marks together.
-// The line that starts at `pos`, prepared as next_line describes: `line`
-// (trimmed, comments cut), how many characters stand before its line end,
-// and where the next line starts. (Results go out through references, so
-// that they reach their places without a round trip through memory.)
+// The line that starts at `pos`, prepared: the line end and the white space
+// before it go, comments are cut ("#" first, else "//"), text stops at a NUL
+// byte. Gives the line, how many characters stand before its line end, and
+// where the next line starts; one scan finds the line end, a NUL byte and
+// the comment marks together. (Results go out through references, so that
+// they reach their places without a round trip through memory.)
 [[gnu::always_inline]] inline void prepare_line(std::string_view src, size_t pos, std::string_view& out,
                                                 size_t& raw_size, size_t& next) {
     const char* const begin = src.data() + pos;
@@ -95,6 +92,9 @@ const char* next_special(const char* q, const char* end) {
     next = nl ? size_t(q - src.data()) + 1 : src.size();
 }
 
+// Reads the next line of the current pass and prepares it. Sets curline_s
+// and returns the text without its leading white space; false at the end of
+// the source.
 bool next_line(assembler& a, std::string_view& text) {
     if (a.src_pos >= a.src.size()) return false;
     const size_t start = a.src_pos;
@@ -288,7 +288,7 @@ const opdesc* find_op(const split_text& s) {
 const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
 #if defined(KOVEL_TEXT_SCAN)
     const char* const t = text.data();
-    if (readable16(a.src.data(), a.src.size(), t) && !text.empty() && !is_c_space(t[0])) {
+    if (readable(a.src.data(), a.src.size(), t, 16) && !text.empty() && !is_c_space(t[0])) {
         const unsigned bits = space_bits16(t);
         const size_t m = std::min(size_t(bits ? __builtin_ctz(bits) : 16), text.size());
         if (m > PACKED_MAX) return nullptr;  // no mnemonic is that long

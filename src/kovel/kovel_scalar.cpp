@@ -72,11 +72,11 @@ int scan_tokens(const assembler& a, std::string_view params, operand_tokens<Kind
 #if defined(KOVEL_TEXT_SCAN)
     if (!rest && params.size() <= 32 && readable(a.src.data(), a.src.size(), params.data(), 32))
         return scan_short_tokens(params, tok);
+#else
+    (void)a;
 #endif
     if (!rest) {
-        // What the scanner does below, in one walk over the text; where the
-        // source has 16 bytes from a token's start on, its end is found
-        // among them at once.
+        // What the scanner does below, in one walk over the text.
         const char* p = params.data();
         const char* const e = p + params.size();
         for (size_t i = 0; i < sizeof...(Kinds); ++i) {
@@ -87,17 +87,6 @@ int scan_tokens(const assembler& a, std::string_view params, operand_tokens<Kind
                 while (p < e && is_c_space(*p)) ++p;
             }
             const char* const b = p;
-#if defined(KOVEL_TEXT_SCAN)
-            while (p < e && readable16(a.src.data(), a.src.size(), p)) {
-                if (const unsigned bits = token_end_bits16(p)) {
-                    p += __builtin_ctz(bits);
-                    if (p > e) p = e;
-                    break;
-                }
-                p += 16;
-            }
-            if (p > e) p = e;
-#endif
             while (p < e && !is_token_end(*p)) ++p;
             if (p == b) break;
             tok.token[i].text = std::string_view(b, size_t(p - b));

@@ -1,6 +1,6 @@
-// Character classes of 16 source bytes at once, for the scanners that read
-// ahead of a text where the source has the bytes: one bit per byte, the
-// first byte in bit 0. Only on processors with SSE2; elsewhere the scanners
+// Character classes of 16 or 32 source bytes at once, for the scanners that
+// read ahead of a text where the source has the bytes: one bit per byte,
+// the first byte in bit 0. Only on processors with SSE2; elsewhere the scanners
 // read one character at a time.
 #pragma once
 
@@ -19,7 +19,6 @@ inline bool readable(const char* text, size_t size, const char* p, size_t n) {
     const uintptr_t b = reinterpret_cast<uintptr_t>(text), q = reinterpret_cast<uintptr_t>(p);
     return q >= b && q - b <= size && b + size - q >= n;
 }
-inline bool readable16(const char* text, size_t size, const char* p) { return readable(text, size, p, 16); }
 
 #if defined(KOVEL_TEXT_SCAN)
 namespace detail {
@@ -34,13 +33,6 @@ inline __m128i space_mask16(__m128i v) {
 inline unsigned space_bits16(const char* q) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     return unsigned(_mm_movemask_epi8(detail::space_mask16(v)));
-}
-
-// White space and commas (where an operand token ends) among the 16 bytes at `q`.
-inline unsigned token_end_bits16(const char* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i comma = _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(detail::space_mask16(v), comma)));
 }
 
 // The white space and the commas among the 32 bytes at `q`, one bit each.
