@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "rsp_operands.h"
 #include "rsp_word.h"
 
 namespace rsp {
@@ -97,9 +98,11 @@ enum class known : uint8_t { both, disassembler };
 struct op_row {
     const char* mnemonic;  // for `unknown` rows: the comment before the word
     form kind;
+    operand_list ops;  // the operands in source order
     uint32_t match;
     uint32_t mask;
     known by;
+    check_order order{};  // the order in which the operands' parts are checked; none: source order
 
     constexpr bool assembles() const { return by == known::both; }
     // Every bit the row's text depends on: its selector and its operands.
@@ -107,14 +110,30 @@ struct op_row {
     constexpr bool selects(uint32_t word) const { return (word & mask) == match; }
 };
 
+namespace table {
+using namespace operand_names;
+#define OPS(...) operand_list(__VA_ARGS__)
+#define CHECK(...) check_order(__VA_ARGS__)
 inline constexpr op_row RSP_OPS[] = {
-#define RSP_OP(mnemonic, kind, selector, by) \
-    {mnemonic, form::kind, sel::selector.match, sel::selector.mask, known::by},
+#define RSP_OP(mnemonic, kind, ops, selector, by, ...) \
+    {mnemonic, form::kind, ops, sel::selector.match, sel::selector.mask, known::by __VA_OPT__(, ) __VA_ARGS__},
 #include "rsp_ops.def"
 #undef RSP_OP
 };
+#undef OPS
+#undef CHECK
+}  // namespace table
+using table::RSP_OPS;
 inline constexpr size_t RSP_OP_COUNT = sizeof RSP_OPS / sizeof RSP_OPS[0];
 
 constexpr std::span<const op_row> op_rows() { return {RSP_OPS, RSP_OP_COUNT}; }
+
+// The operand kinds of every row fill exactly the fields its form reads.
+constexpr bool kinds_match_forms() {
+    for (const op_row& r : op_rows())
+        if (r.kind != form::unknown && r.ops.bits() != operand_bits(r.kind)) return false;
+    return true;
+}
+static_assert(kinds_match_forms(), "a row's operand kinds fill other fields than its form");
 
 }  // namespace rsp
