@@ -1,7 +1,7 @@
 #include "cli_common.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,17 +57,6 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
     return c;
 }
 
-namespace {
-
-extern "C" void end_on_signal(int sig) {
-    // The handler was reset to the default when it was called: the signal
-    // raised again ends the program as it would have without it.
-    output_file_remove_temporaries();
-    raise(sig);
-}
-
-}  // namespace
-
 void cli_start() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -76,16 +65,6 @@ void cli_start() {
             dup2(opened, fd);
             ::close(opened);
         }
-    }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = end_on_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(sig, &sa, nullptr);
     }
 }
 
@@ -96,9 +75,26 @@ bool cli_open_output(const cli_io& io, output_file& file, const std::string& nam
     return false;
 }
 
+bool cli_input_open(const cli_io& io, input_file& file, const std::string& name, int& error) {
+    if (name == "-") return file.open_descriptor(fileno(io.in), error);
+    return file.open(name, error);
+}
+
+cli_out_file cli_output_file(const cli_io& io) {
+    cli_out_file f;
+    struct stat st;
+    const int fd = fileno(io.out);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        f.regular = true;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+    }
+    return f;
+}
+
 bool cli_open_input(const cli_io& io, input_file& file, const char* name) {
     int error = 0;
-    if (file.open(name, error)) return true;
+    if (cli_input_open(io, file, name, error)) return true;
     std::fprintf(io.err, "Error opening input `%s':\n%s\n", name, std::strerror(error));
     return false;
 }

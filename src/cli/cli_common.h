@@ -1,5 +1,5 @@
 // What both command-line drivers share: their three streams, the start of a
-// run (standard descriptors, signals), the pause that keeps a console window
+// run (standard descriptors), the pause that keeps a console window
 // readable, option parsing with the C library's getopt (reporting bad options
 // in getopt's own words on the error stream), writing the output, and the
 // last resort for failures that no step reports itself.
@@ -45,8 +45,8 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
 // To be called first in `main`: standard input, output and error that are
 // closed are opened on /dev/null (so that no file the run opens takes their
 // place; output and error read-only, so that writing to them still fails as
-// it did), and SIGINT, SIGTERM and SIGHUP (unless ignored) remove the
-// temporary file of an output being written before they end the program.
+// it did). (The signals that end the program remove the temporary file of an
+// output being written: output_file sees to that.)
 void cli_start();
 
 // Opens the output `file` named `name`; on failure reports "Error opening
@@ -54,6 +54,19 @@ void cli_start();
 bool cli_open_output(const cli_io& io, output_file& file, const std::string& name);
 // The same for an input: "Error opening input `<name>':".
 bool cli_open_input(const cli_io& io, input_file& file, const char* name);
+// Opens the input `name`, io.in for "-", without a message.
+bool cli_input_open(const cli_io& io, input_file& file, const std::string& name, int& error);
+
+// The regular file that io.out writes, if it is one: a standard output that
+// is one of the inputs is refused, as writing it would overwrite or grow the
+// input.
+struct cli_out_file {
+    bool regular = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool is(const input_file& in) const { return regular && in.is_regular() && in.device() == dev && in.inode() == ino; }
+};
+cli_out_file cli_output_file(const cli_io& io);
 // "Error reading input `<name>':" with the system's reason for `error`, then
 // the pause. Returns 1.
 int cli_read_failed_exit(const cli_io& io, const char* name, int error);

@@ -36,6 +36,7 @@ struct input_identity {
         ino = f.inode();
     }
     bool written_by(const output_file& out) const { return regular && out.is_file(dev, ino); }
+    bool written_by(const cli_out_file& out) const { return regular && out.regular && out.dev == dev && out.ino == ino; }
 };
 
 int run(int argc, char** argv, const cli_io& io) {
@@ -50,6 +51,7 @@ int run(int argc, char** argv, const cli_io& io) {
     bool symbols_in_unreadable = false;
     output_file symbols_out;
     std::string symbols_out_name;
+    bool symbols_out_failed = false;
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
@@ -79,7 +81,8 @@ int run(int argc, char** argv, const cli_io& io) {
             case 'S': {
                 int error = 0;
                 symbols_out_name = arg;
-                if (!symbols_out.open(symbols_out_name, error))
+                symbols_out_failed = !symbols_out.open(symbols_out_name, error);
+                if (symbols_out_failed)
                     std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
                                  std::strerror(error));
                 break;
@@ -91,7 +94,7 @@ int run(int argc, char** argv, const cli_io& io) {
                 symbols_in.clear();
                 symbols_in_name = arg;
                 symbols_in_file = input_identity{};
-                if (!f.open(arg, error)) {
+                if (!cli_input_open(io, f, arg, error)) {
                     if (error == EISDIR) {
                         // Opens, but cannot be read as a symbol file.
                         have_symbols_in = symbols_in_unreadable = true;
@@ -112,6 +115,9 @@ int run(int argc, char** argv, const cli_io& io) {
         }
     }
 
+    // A symbol file that cannot be written ends the run: the next build that
+    // read it would use old addresses.
+    if (symbols_out_failed) return cli_fail_exit(io);
     if (!have_outname) {
         std::fprintf(io.err, "Error: no output specified\n");
         return usage_exit(io, prog, 1);
@@ -135,6 +141,11 @@ int run(int argc, char** argv, const cli_io& io) {
     if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
     if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
+    if (to_stdout) {
+        const cli_out_file out = cli_output_file(io);
+        if (source_file.written_by(out)) return refuse(outname, inname);
+        if (have_symbols_in && symbols_in_file.written_by(out)) return refuse(outname, symbols_in_name.c_str());
+    }
 
     // The source is mapped: read in place, nothing copied. It is read only
     // while the image is made, before any output is written.
@@ -161,14 +172,29 @@ int run(int argc, char** argv, const cli_io& io) {
         return cli_fail_exit(io);
     }
 
-    // The image first: a run whose image cannot be written fails, and a
-    // failing run leaves the symbol file as it was.
+    // No output is changed unless all can be written: the files are made
+    // ready first (written whole to their temporaries, or given their room
+    // where they are written in place); then a symbol stream is written, the
+    // image written or put in place, and last the symbol file put in place.
     std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!cli_write_output(io, outname, to_stdout ? nullptr : &image_out, bytes)) return cli_fail_exit(io);
+    const bool symbols = symbols_out.is_open();
     int error = 0;
-    if (symbols_out.is_open() && !symbols_out.commit(symbol_text, error))
+    auto symbols_failed = [&] {
         std::fprintf(io.err, "Warning: Could not write file `%s':\n%s\n", symbols_out_name.c_str(),
                      std::strerror(error));
+        return cli_fail_exit(io);
+    };
+    auto image_failed = [&] {
+        cli_write_failed(io, outname, error);
+        return cli_fail_exit(io);
+    };
+    if (symbols && !symbols_out.prepare(symbol_text, error)) return symbols_failed();
+    if (!to_stdout && !image_out.prepare(bytes, error)) return image_failed();
+    const bool symbols_stream = symbols && symbols_out.is_stream();
+    if (symbols_stream && !symbols_out.finish(error)) return symbols_failed();
+    if (to_stdout && !cli_write_output(io, outname, nullptr, bytes)) return cli_fail_exit(io);
+    if (!to_stdout && !image_out.finish(error)) return image_failed();
+    if (symbols && !symbols_stream && !symbols_out.finish(error)) return symbols_failed();
     return 0;
 }
 

@@ -102,6 +102,7 @@ int run(int argc, char** argv, const cli_io& io) {
     input_file in;
     if (!cli_open_input(io, in, inname)) return cli_fail_exit(io);
     if (in.is_regular() && listing_out.is_file(in.device(), in.inode())) return cli_same_file_exit(io, outname, inname);
+    if (to_stdout && in.is_regular() && cli_output_file(io).is(in)) return cli_same_file_exit(io, "-", inname);
     auto read_failed = [&](int error) { return cli_read_failed_exit(io, inname, error); };
 
     // A stream that cannot seek is read whole; a file only in the slice.

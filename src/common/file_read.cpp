@@ -94,7 +94,7 @@ input_text::~input_text() { unmap(); }
 bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error) {
     out.unmap();
     out.read_.clear();
-    if (regular_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
+    if (regular_ && from_start_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
         const size_t size = size_t(size_hint_);
         void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
         if (m != MAP_FAILED) {
@@ -127,6 +127,20 @@ bool input_file::open(const std::string& path, int& error) {
         error = errno;
         return false;
     }
+    return take(false, error);
+}
+
+bool input_file::open_descriptor(int fd, int& error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) {
+        error = errno;
+        return false;
+    }
+    return take(true, error);
+}
+
+bool input_file::take(bool handed_over, int& error) {
     struct stat st;
     if (fstat(fd_, &st) != 0) {
         error = errno;
@@ -137,6 +151,15 @@ bool input_file::open(const std::string& path, int& error) {
         dev_ = st.st_dev;
         ino_ = st.st_ino;
         size_hint_ = regular_ ? int64_t(st.st_size) : 0;
+        from_start_ = true;
+        if (regular_ && handed_over) {
+            // A descriptor handed over may stand anywhere in its file.
+            const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+            if (at > 0) {
+                from_start_ = false;
+                size_hint_ = at < st.st_size ? int64_t(st.st_size - at) : 0;
+            }
+        }
         return true;
     }
     ::close(fd_);

@@ -39,6 +39,9 @@ public:
     // Opens `path` for reading. A directory is refused with EISDIR. On
     // failure returns false with the system's error number.
     bool open(const std::string& path, int& error);
+    // The same for the open descriptor `fd` (standard input, say), read from
+    // where it stands on; it stays open when the input goes away.
+    bool open_descriptor(int fd, int& error);
 
     // Whether the file is a regular file, and its device and inode (for
     // telling whether an output would be this very file).
@@ -73,5 +76,7 @@ private:
     bool regular_ = false;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
-    int64_t size_hint_ = 0;  // a regular file's size when it was opened
+    int64_t size_hint_ = 0;  // a regular file's size when it was opened (what is left of it from where it stands)
+    bool from_start_ = true;  // read from its first byte on (so that mapping it maps the text)
+    bool take(bool handed_over, int& error);  // the file type of fd_, once opened
 };

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -25,11 +28,39 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The descriptor that a name of the system's descriptor files stands for
+// (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N), or -1.
+int descriptor_named(const std::string& path) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    std::string_view number(path);
+    if (number.starts_with("/dev/fd/"))
+        number.remove_prefix(8);
+    else if (number.starts_with("/proc/self/fd/"))
+        number.remove_prefix(14);
+    else
+        return -1;
+    // A number as the system writes it: digits, no leading zero.
+    if (number.empty() || number.size() > 9 || (number[0] == '0' && number.size() > 1)) return -1;
+    int fd = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return -1;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd;
+}
+
 // Follows symbolic links to the name of the file they lead to (which need not
-// exist yet). Gives up after 40 links, as the system does.
+// exist yet), or to a descriptor's name. Gives up after 40 links, as the
+// system does.
 bool resolve_links(std::string path, std::string& out, int& error) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
+        if (hops > 0 && descriptor_named(path) >= 0) {
+            out = path;
+            return true;
+        }
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             out = path;
             return true;
@@ -70,6 +101,41 @@ bool write_all(int fd, std::string_view data, int& error) {
 // name of one; its characters stay where they are while it is registered.
 std::atomic<const char*> temporaries[4];
 
+// The signals whose default action ends the process and that may come from
+// outside at any moment (the faults of the program itself, and SIGABRT,
+// SIGTRAP and SIGSYS, which it raises at one, are left to their core dump
+// and to the sanitizers).
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+
+extern "C" void remove_and_end(int sig) {
+    // The handler was reset to the default when it was called: the signal
+    // raised again (held until the handler returns) ends the program as it
+    // would have without it.
+    output_file_remove_temporaries();
+    raise(sig);
+}
+
+// Sets the handler of the signals that would end the program where the
+// default action is theirs; an ignored or handled signal stays as it is.
+// Called with the signals held, so that none comes between setting a
+// handler and putting back one that was there.
+void remove_temporaries_on_signals() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = remove_and_end;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : ending_signals) {
+        struct sigaction old;
+        if (sigaction(sig, &sa, &old) == 0 && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL))
+            sigaction(sig, &old, nullptr);
+    }
+}
+
 // The signals that end a run, held back while a temporary is created and
 // registered, or put in place and forgotten.
 class signals_held {
@@ -77,9 +143,7 @@ public:
     signals_held() {
         sigset_t set;
         sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        sigaddset(&set, SIGHUP);
+        for (int sig : ending_signals) sigaddset(&set, sig);
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~signals_held() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -101,6 +165,7 @@ public:
     bool create(const std::string& dir, int& error) {
         name_ = dir + ".tmp-XXXXXX";
         signals_held held;
+        remove_temporaries_on_signals();
         fd_ = mkostemp(name_.data(), O_CLOEXEC);
         if (fd_ < 0) {
             error = errno;
@@ -177,6 +242,7 @@ bool output_file::open(const std::string& path, int& error) {
         if (fd >= 0) ::close(fd);
         return false;
     }
+    if (const int fd = descriptor_named(path); fd >= 0) return open_descriptor(fd, error);
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // A device, FIFO or terminal: written in place, never replaced.
@@ -189,6 +255,10 @@ bool output_file::open(const std::string& path, int& error) {
         return true;
     }
     if (!resolve_links(path, target_, error)) return false;
+    if (const int fd = descriptor_named(target_); fd >= 0) {
+        target_.clear();
+        return open_descriptor(fd, error);
+    }
     if (stat(target_.c_str(), &st) == 0) {
         // An existing file that may not be written is refused, as opening it
         // for writing would be.
@@ -197,6 +267,9 @@ bool output_file::open(const std::string& path, int& error) {
             return false;
         }
         exists_ = true;
+        mode_ = st.st_mode;
+        uid_ = st.st_uid;
+        gid_ = st.st_gid;
     } else {
         // A new file needs a directory it can be created in.
         const std::string dir = dir_of(target_);
@@ -222,18 +295,39 @@ bool output_file::open(const std::string& path, int& error) {
     return true;
 }
 
+bool output_file::open_descriptor(int fd, int& error) {
+    // Written where the descriptor stands, as the descriptor itself would be
+    // (appended to a file opened for appending, after what was written to it
+    // before), never replaced.
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        exists_ = true;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+    direct_ = open_ = true;
+    return true;
+}
+
 FILE* output_file::direct_stream() {
     if (direct_ && fd_ >= 0 && !stream_) stream_ = fdopen(fd_, "w");
     return stream_;
 }
 
 bool output_file::is_file(dev_t dev, ino_t ino) const {
-    return open_ && !direct_ && exists_ && dev_ == dev && ino_ == ino;
+    return open_ && exists_ && dev_ == dev && ino_ == ino;
 }
 
 bool output_file::same_file_as(const output_file& other) const {
-    return open_ && other.open_ && !direct_ && !other.direct_ && exists_ == other.exists_ && dev_ == other.dev_ &&
-           ino_ == other.ino_ && base_ == other.base_;
+    // A device named as such has no identity here: it is no file.
+    const bool named = exists_ || !base_.empty();
+    return open_ && other.open_ && named && exists_ == other.exists_ && dev_ == other.dev_ && ino_ == other.ino_ &&
+           base_ == other.base_;
 }
 
 bool output_file::write(std::string_view data, int& error) {
@@ -266,25 +360,43 @@ std::string output_file::temp_dir() const {
     return slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
 }
 
-bool output_file::commit(std::string_view data, int& error) {
-    if (!open_) {
+bool output_file::prepare(std::string_view data, int& error) {
+    if (!open_ || prepared_) {
         error = EBADF;
         return false;
     }
-    open_ = false;
     if (write_error_ != 0) {
         // What was written ahead is incomplete: the target stays as it was.
         error = write_error_;
         discard();
         return false;
     }
-    if (!direct_) {
-        const bool ok = commit_replacing(data, error);
-        ahead_.reset();
-        held_.clear();
-        return ok;
+    prepared_ = true;
+    pending_ = data;
+    if (direct_) return true;
+    if (prepare_replacing(data, error)) return true;
+    discard();
+    return false;
+}
+
+bool output_file::finish(int& error) {
+    if (!open_ || !prepared_) {
+        error = EBADF;
+        return false;
     }
-    bool ok = write_direct(data, error);
+    bool ok;
+    if (direct_)
+        ok = finish_direct(error);
+    else if (place_fd_ >= 0)
+        ok = finish_in_place(error);
+    else
+        ok = ready_->put_in_place(target_, error);
+    discard();
+    return ok;
+}
+
+bool output_file::finish_direct(int& error) {
+    bool ok = write_direct(pending_, error);
     if (stream_) {
         errno = 0;
         if (ok && (std::fflush(stream_) != 0 || std::ferror(stream_))) {
@@ -312,7 +424,7 @@ bool output_file::write_direct(std::string_view data, int& error) {
     return false;
 }
 
-bool output_file::commit_replacing(std::string_view data, int& error) {
+bool output_file::prepare_replacing(std::string_view data, int& error) {
     std::unique_ptr<temporary> temp = std::move(ahead_);
     if (!temp) {
         temp = std::make_unique<temporary>();
@@ -323,29 +435,91 @@ bool output_file::commit_replacing(std::string_view data, int& error) {
     }
     if (!temp) {
         // No temporary can be made here (a directory that may not be written,
-        // say): a file that exists is written in place instead.
+        // or a full disk, say): a file that exists is written in place instead.
         if (!exists_) return false;
-        int fd = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) {
+        return prepare_in_place(held_.size() + data.size(), error);
+    }
+    if (!write_all(temp->fd(), data, error)) return false;
+    if (exists_) {
+        // The replaced file's owner and group where the process may give
+        // them (first: a change of owner clears the set-user-ID bit), and
+        // its permission bits; the set-ID bits only with its owner and group.
+        mode_t keep = 0777;
+        // (EINVAL: an owner that this user namespace cannot name.)
+        if (fchown(temp->fd(), uid_, gid_) == 0)
+            keep = 07777;
+        else if (errno != EPERM && errno != EINVAL) {
             error = errno;
             return false;
         }
-        bool ok = write_all(fd, held_, error) && write_all(fd, data, error);
-        if (::close(fd) != 0 && ok) {
+        if (fchmod(temp->fd(), mode_ & keep) != 0) {
             error = errno;
-            ok = false;
+            return false;
         }
-        return ok;
+    } else {
+        // The permissions of a plainly created file: 0666 less the umask.
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(temp->fd(), 0666 & ~mask) != 0) {
+            error = errno;
+            return false;
+        }
     }
-    if (!write_all(temp->fd(), data, error)) return false;
-    // The permissions of a plainly created file: 0666 less the umask.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(temp->fd(), 0666 & ~mask) != 0) {
+    if (!temp->close(error)) return false;
+    ready_ = std::move(temp);
+    return true;
+}
+
+// Before the old bytes are touched, the file is given the room for the
+// larger of its old and its new size, so that a disk that is full fails the
+// run with the file as it was, instead of in the middle of the write.
+bool output_file::prepare_in_place(size_t size, int& error) {
+    place_fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (place_fd_ < 0) {
         error = errno;
         return false;
     }
-    return temp->close(error) && temp->put_in_place(target_, error);
+    struct stat st;
+    if (fstat(place_fd_, &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (size > size_t(std::numeric_limits<off_t>::max())) {
+        error = EFBIG;
+        return false;
+    }
+    const off_t need = std::max(st.st_size, off_t(size));
+    if (need == 0) return true;
+    // Reserved without changing the file's size; where the file system
+    // cannot do that, as the C library can, growing the file, which goes
+    // back to its old size unless the write follows.
+    if (fallocate(place_fd_, FALLOC_FL_KEEP_SIZE, 0, need) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        error = errno;
+        return false;
+    }
+    if (need > st.st_size) grown_from_ = st.st_size;
+    const int r = posix_fallocate(place_fd_, 0, need);
+    if (r == 0 || r == EOPNOTSUPP || r == ENOSYS || r == ENODEV) return true;  // no room can be reserved here
+    error = r;
+    return false;
+}
+
+bool output_file::finish_in_place(int& error) {
+    const int fd = place_fd_;
+    place_fd_ = -1;
+    grown_from_ = -1;
+    const off_t size = off_t(held_.size() + pending_.size());
+    bool ok = write_all(fd, held_, error) && write_all(fd, pending_, error);
+    if (ok && ftruncate(fd, size) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    return ok;
 }
 
 void output_file::discard() {
@@ -358,9 +532,17 @@ void output_file::discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    open_ = direct_ = exists_ = false;
+    if (place_fd_ >= 0) {
+        if (grown_from_ >= 0) (void)!ftruncate(place_fd_, grown_from_);
+        ::close(place_fd_);
+        place_fd_ = -1;
+        grown_from_ = -1;
+    }
+    open_ = direct_ = exists_ = prepared_ = false;
     ahead_.reset();
+    ready_.reset();
     held_.clear();
+    pending_ = {};
     write_error_ = 0;
     target_.clear();
     base_.clear();

@@ -237,16 +237,19 @@ TEST(KovelCli, SymbolFiles) {
     EXPECT_EQ(p.err, "Error reading symbol file\nError during assembly\n");
     EXPECT_FALSE(d.exists("out2.bin"));
 
+    // A symbol file that cannot be created ends the run once the options
+    // are read; one that cannot be read is a warning.
     p = run_program(kovel, {"-X", "none.txt", "-S", "no/dir/s.txt", "-o", "-", "use.s"}, "", d.path());
     EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err,
               "Warning: Could not open file `none.txt' for reading:\nNo such file or directory\n"
-              "Warning: Could not open file `no/dir/s.txt' for writing:\nNo such file or directory\n"
-              "kovel:use.s:1: `.word top' Error assembling:\nUnable to generate a value for `top'\n");
+              "Warning: Could not open file `no/dir/s.txt' for writing:\nNo such file or directory\n");
 }
 
 // A repeated -S or -X replaces the earlier one, also when its file cannot be
-// opened: the run then goes on without any symbol file of that kind.
+// opened: the run then goes on without the symbols of an -X file, and ends
+// for an -S file.
 TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
     temp_dir d;
     d.write("in.txt", "ext = 0x00001234;\n");
@@ -262,12 +265,16 @@ TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
     EXPECT_EQ(p.status, 0) << p.err;
     EXPECT_EQ(hex_bytes(p.out), "00 00 12 34");
 
+    // The symbol file that the run would write cannot be created: the run
+    // ends, and writes nothing.
     p = run_program(kovel, {"-X", "in.txt", "-S", "a.txt", "-S", "no/dir/b.txt", "-o", "-", "src.s"}, "", d.path());
-    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err, "Warning: Could not open file `no/dir/b.txt' for writing:\nNo such file or directory\n");
     EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
     p = run_program(kovel, {"-X", "in.txt", "-S", "a.txt", "-S", "", "-o", "-", "src.s"}, "", d.path());
-    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
     EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
 }
 

@@ -406,7 +406,8 @@ TEST(NothingLost, FileInAReadOnlyDirectoryIsWrittenInPlace) {
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.err, "Error opening output `ro/new.bin':\nPermission denied\n");
     p = shell(as_user + "\"$0\" -S ro/new.txt -o - src.s", d);
-    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err, "Warning: Could not open file `ro/new.txt' for writing:\nPermission denied\n");
     ASSERT_EQ(chmod(d.file("ro").c_str(), 0755), 0);
     EXPECT_EQ(d.read("ro/out.bin"), words({0x0000000D}));
