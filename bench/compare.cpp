@@ -11,18 +11,24 @@
 // peer in alternating rounds (each run writes its output to a file) and
 // prints the median times, their ratios, how the time and the peak memory
 // grow with four times the input (our time from runs of both sizes back to
-// back), and the start-up time against a do-nothing static C program. The
-// throughput and scaling runs of both sides go to one core. The figures are
+// back), how much longer both programs take on names and targets made to
+// collide for the tables' former fixed hashes than on as many plain ones,
+// and the start-up time against a do-nothing static C program. The
+// throughput, scaling and collision runs go to one core. The figures are
 // printed, never asserted.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "colliding_inputs.h"
 #include "workload.h"
 
 extern char** environ;
@@ -43,12 +50,14 @@ struct run_result {
     double seconds = 0;
     long max_rss_kib = 0;
     int status = -1;
+    bool stopped = false;  // still running after the time limit, and killed
 };
 
 // Runs argv[0] with its standard output sent to `out` ("-": this program's
 // own, else a file or /dev/null) and its
 // standard input from /dev/null; the wall time and the child's peak memory.
-run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+// With a `limit` (seconds), a run still going then is killed.
+run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null", double limit = 0) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -62,6 +71,21 @@ run_result run(const std::vector<std::string>& argv, const std::string& out = "/
     if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&fa);
         return r;
+    }
+    if (limit > 0) {
+        // Waits for the end or the limit on a descriptor of the process.
+        const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            int ready;
+            do ready = poll(&p, 1, int(limit * 1000) + 1);
+            while (ready < 0 && errno == EINTR);
+            if (ready == 0) {
+                kill(pid, SIGKILL);
+                r.stopped = true;
+            }
+            close(fd);
+        }
     }
     int status = 0;
     struct rusage ru {};
@@ -182,6 +206,33 @@ double time_growth(const job& one, const job& four, int rounds) {
     return median(ratios);
 }
 
+// How much longer our program takes on the colliding input (`theirs` of
+// the job) than on the plain one (`ours`): both run back to back in each
+// round (the first only warms the caches), the medians. A colliding run
+// still going at `stop` times its round's plain run is killed, and the
+// rounds end there: the ratio is then at least `stop`, and -1 is returned.
+double collision_ratio(const job& j, int rounds, double stop, double& plain, double& hostile) {
+    std::vector<double> a, b;
+    for (int r = 0; r <= rounds; ++r) {
+        remove_files(j.ours_files);
+        run_result x = run(j.ours[0], j.ours_out);
+        remove_files(j.theirs_files);
+        run_result y = run(j.theirs[0], j.theirs_out, stop * x.seconds);
+        if (x.status != 0) fail(j.name + ": the plain run failed");
+        if (y.stopped) {
+            plain = median(a.empty() ? std::vector<double>{x.seconds} : a);
+            return -1;
+        }
+        if (y.status != 0) fail(j.name + ": the colliding run failed");
+        if (r == 0) continue;
+        a.push_back(x.seconds);
+        b.push_back(y.seconds);
+    }
+    plain = median(a);
+    hostile = median(b);
+    return hostile / plain;
+}
+
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
 // Keeps this process and the programs it starts on the core it runs on;
@@ -259,6 +310,66 @@ void print_pair(const char* what, const timing& t, double target, const char* pe
 }
 
 
+// ---- collisions ------------------------------------------------------------------
+
+size_t collision_count(const config& c) { return c.quick ? 20000 : 200000; }
+constexpr uint32_t JUMPS_PC = 0x80;  // dunvik's default start address
+constexpr double COLLISION_STOP = 100;
+
+// The plain and the colliding input of each collision figure (see
+// colliding_inputs.h): labels named by .word, symbol file records (-X)
+// named by .word, labels written to a symbol file (-S), and j words.
+void write_collision_inputs(const config& c, size_t n) {
+    using namespace colliding;
+    const std::string d = c.work + "/";
+    const std::vector<std::string> plain = plain_names(n, "p"), hostile = index_colliding_names(n);
+    write_file(d + "names.plain.s", label_lines(plain) + word_lines(plain));
+    write_file(d + "names.colliding.s", label_lines(hostile) + word_lines(hostile));
+    write_file(d + "records.plain.s", word_lines(plain));
+    write_file(d + "records.plain.sym", symbol_records(plain));
+    write_file(d + "records.colliding.s", word_lines(hostile));
+    write_file(d + "records.colliding.sym", symbol_records(hostile));
+    write_file(d + "written.plain.s", label_lines(plain_names(n, "p", 15)) + "\tnop\n");
+    write_file(d + "written.colliding.s", label_lines(library_colliding_names(n)) + "\tnop\n");
+    const uint32_t end = JUMPS_PC + uint32_t(4 * n);
+    auto image = [](const std::vector<uint32_t>& targets) {
+        const std::vector<uint8_t> v = jump_image(targets);
+        return std::string(v.begin(), v.end());
+    };
+    write_file(d + "jumps.plain.bin", image(plain_targets(n, JUMPS_PC, end)));
+    write_file(d + "jumps.colliding.bin", image(colliding_targets(n, JUMPS_PC, end)));
+}
+
+// The collision figures' jobs: `ours` runs the plain input, `theirs` the
+// colliding one.
+std::vector<job> collision_jobs(const config& c) {
+    const std::string d = c.work + "/";
+    std::vector<job> jobs;
+    auto both = [&](const std::string& what, const std::string& base, auto command) {
+        job j;
+        j.name = what;
+        const std::string plain = d + base + ".plain", hostile = d + base + ".colliding";
+        j.ours = {command(plain, plain + ".out")};
+        j.theirs = {command(hostile, hostile + ".out")};
+        j.ours_files = {plain + ".out", plain + ".out.sym"};
+        j.theirs_files = {hostile + ".out", hostile + ".out.sym"};
+        jobs.push_back(j);
+    };
+    both("kovel, labels named by .word", "names", [&](const std::string& in, const std::string& out) {
+        return std::vector<std::string>{c.kovel, "-o", out, in + ".s"};
+    });
+    both("kovel -X, records named by .word", "records", [&](const std::string& in, const std::string& out) {
+        return std::vector<std::string>{c.kovel, "-X", in + ".sym", "-o", out, in + ".s"};
+    });
+    both("kovel -S, labels written once", "written", [&](const std::string& in, const std::string& out) {
+        return std::vector<std::string>{c.kovel, "-S", out + ".sym", "-o", out, in + ".s"};
+    });
+    both("dunvik -O, j words to targets outside", "jumps", [&](const std::string& in, const std::string& out) {
+        return std::vector<std::string>{c.dunvik, "-O", "-o", out, in + ".bin"};
+    });
+    return jobs;
+}
+
 // Writes the inputs and checks both sides' output on them.
 int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     const std::string d = c.work + "/";
@@ -280,6 +391,7 @@ int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     write_file(d + "image1.bin", image(image_bytes));
     write_file(d + "image4.bin", image(4 * image_bytes));
     write_file(d + "small.bin", image(4096));
+    write_collision_inputs(c, collision_count(c));
     write_file(d + "noop.c", "int main(void){return 0;}\n");
     if (run({"/usr/bin/cc", "-O2", "-static", "-o", d + "noop", d + "noop.c"}).status != 0)
         fail("cc -O2 -static failed (is libc6-dev installed?)");
@@ -383,6 +495,21 @@ int main(int argc, char** argv) {
     };
     scale("kovel", kovel_growth, a1, a4);
     scale("dunvik", dunvik_growth, l1, l4);
+
+    std::printf("\ncollisions: %zu names or targets made to collide for the tables' former fixed hashes, against\n"
+                "            as many plain ones (target: at most 5x; medians of %d rounds; a run is stopped at %gx)\n",
+                collision_count(c), c.rounds, COLLISION_STOP);
+    for (const job& j : collision_jobs(c)) {
+        double plain = 0, hostile = 0;
+        const double ratio = collision_ratio(j, c.rounds, COLLISION_STOP, plain, hostile);
+        if (ratio < 0)
+            std::printf("%-44s plain %8.4f s  colliding  stopped     ratio > %gx  (NOT met)\n", j.name.c_str(),
+                        plain, COLLISION_STOP);
+        else
+            std::printf("%-44s plain %8.4f s  colliding %8.4f s  ratio %6.2fx  (%s)\n", j.name.c_str(), plain,
+                        hostile, ratio, verdict(ratio <= 5).c_str());
+        std::fflush(stdout);
+    }
     }
 
     if (have_cores) sched_setaffinity(0, sizeof all_cores, &all_cores);

@@ -7,7 +7,8 @@
 
 #include "number.h"
 
-symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept) : kept_(kept) {
+symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept)
+    : kept_(kept), key_(process_hash_key()) {
     chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
     count_ = 1;
     head_ = &record(0);
@@ -74,43 +75,6 @@ const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) 
     return nullptr;
 }
 
-uint64_t symbol_list::name_hash(std::string_view name) {
-    // Eight bytes at a time, each mixed in with a multiplication; the length
-    // is part of the seed, so no name hashes like itself with a tail of NULs.
-    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (uint64_t(name.size()) + 1) * K;
-    const char* p = name.data();
-    size_t n = name.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * K;
-        h ^= h >> 29;
-    }
-    if (n) {
-        // The last n bytes as memcpy would put them in a zeroed word, read
-        // in two overlapping pieces (the bytes they share are the same).
-        uint64_t w;
-        if (n >= 4) {
-            uint32_t lo, hi;
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + n - 4, 4);
-            w = uint64_t(lo) | uint64_t(hi) << (8 * (n - 4));
-        } else if (n >= 2) {
-            uint16_t lo, hi;
-            std::memcpy(&lo, p, 2);
-            std::memcpy(&hi, p + n - 2, 2);
-            w = uint64_t(lo) | uint64_t(hi) << (8 * (n - 2));
-        } else {
-            w = uint8_t(p[0]);
-        }
-        h = (h ^ w) * K;
-        h ^= h >> 29;
-    }
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 31);
-}
-
 namespace {
 
 uint32_t name_tag(uint64_t hash, size_t length) { return (uint32_t(hash) & 0xFFFFFF00u) | uint32_t(length); }
@@ -125,7 +89,7 @@ const symbol_list::name_slot* symbol_list::find_slot(std::string_view name) cons
     if (!may_start(name) || name.size() > SYM_NAME_MAX) return nullptr;
     if (indexed_ < count_) index_pending();
     if (by_name_.empty()) return nullptr;
-    const uint64_t hash = name_hash(name);
+    const uint64_t hash = keyed_hash(name, key_);
     const uint32_t tag = name_tag(hash, name.size());
     const bool short_name = name.size() <= SLOT_TEXT;
     const size_t slots = by_name_.size();
@@ -186,7 +150,7 @@ void symbol_list::index_pending() const {
     while (indexed_ < count_) {
         const size_t n = std::min(BLOCK, count_ - indexed_);
         for (size_t k = 0; k < n; ++k) {
-            hashes[k] = name_hash(record(uint32_t(indexed_ + k)).name);
+            hashes[k] = keyed_hash(record(uint32_t(indexed_ + k)).name, key_);
             __builtin_prefetch(&by_name_[name_place(hashes[k], slots)], 1);
         }
         for (size_t k = 0; k < n; ++k) {
@@ -208,7 +172,7 @@ void symbol_list::grow_names(size_t names) const {
     names_ = 0;
     for (const name_slot& slot : old) {
         if (slot.record == 0) continue;
-        place(slot, name_hash(record(slot.record).name));
+        place(slot, keyed_hash(record(slot.record).name, key_));
     }
 }
 
@@ -254,10 +218,13 @@ int sym_fread(symbol_list& list, std::string_view text) {
 void sym_fprint_tree(const symbol_list& list, std::string& out) {
     char buf[32];
     // A name that stands in the list more than once is written once, with
-    // the record that a lookup finds: the first from the head on.
+    // the record that a lookup finds: the first from the head on. With a
+    // name index, that is the record a lookup of its name answers with.
+    const bool indexed = list.kept() & symbol_list::by_name;
     std::unordered_set<std::string_view> written;
     for (const symbol* s = list.head(); s; s = s->next) {
-        if (s->name.empty() || !written.insert(s->name).second) continue;
+        if (s->name.empty()) continue;
+        if (indexed ? list.sym_get(s->name) != s : !written.insert(s->name).second) continue;
         out += s->name;
         int len = std::snprintf(buf, sizeof buf, " = 0x%08x;\n", unsigned(s->addr));
         out.append(buf, size_t(len));

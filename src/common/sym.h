@@ -8,7 +8,9 @@
 // date at the first lookup after new records (the assembler adds all its
 // labels before it looks any up), sized once for all of them; each slot holds
 // the record's address and the first characters of its name, so a lookup of
-// a short name reads nothing but its slot.
+// a short name reads nothing but its slot. The index hashes names with a key
+// of its own (keyed_hash.h), drawn at random for each process, so that no
+// choice of names makes their lookups probe one long run of slots.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "keyed_hash.h"
 
 enum class sym_type : int { unknown = 0, branch = 1, func = 2, data = 3 };
 
@@ -79,9 +83,10 @@ public:
     const symbol* find_after_head(uint32_t addr) const;
 
     size_t size() const { return count_; }
+    indexes kept() const { return kept_; }
 
-    // The hash the name index files `name` under.
-    static uint64_t name_hash(std::string_view name);
+    // The hash under which the name index of a list made now files `name`.
+    static uint64_t name_hash(std::string_view name) { return keyed_hash(name, process_hash_key()); }
 
 private:
     // Whether a name in the name index starts with the first character of
@@ -130,6 +135,7 @@ private:
     size_t count_ = 0;
     symbol* head_;
     indexes kept_;
+    hash_key key_;  // the name index's
     mutable std::vector<name_slot> by_name_;  // at most two thirds of the slots used
     mutable size_t names_ = 0;                // distinct names in by_name_
     mutable size_t indexed_ = 1;              // records before this one are in by_name_

@@ -20,6 +20,7 @@
 #include "rsp_ops.h"
 #include "rsp_regs.h"
 #include "rsp_word.h"
+#include "keyed_hash.h"
 #include "sym.h"
 
 namespace dunvik {
@@ -147,7 +148,8 @@ private:
 // (its name is written from them when it is printed): the kinds of the
 // image's own words stand in an array over the words, two bits each, and
 // targets outside the image (or between its words) in a small
-// open-addressing table, so a lookup costs the same for any image.
+// open-addressing table under a keyed hash (keyed_hash.h), so a lookup costs
+// the same for any image and any choice of targets.
 class label_set {
 public:
     // The image: `size` bytes whose first word lies at `pc`.
@@ -185,6 +187,7 @@ private:
     void add(uint32_t addr, sym_type type);
     sym_type outside_at(uint32_t addr) const;
     void grow_outside();
+    size_t slot_of(uint32_t addr, size_t mask) const { return size_t(keyed_hash(addr, key_)) & mask; }
 
     uint32_t pc_;
     uint32_t span_;  // bytes of whole words
@@ -197,6 +200,7 @@ private:
     std::vector<uint32_t> outside_addr_;
     std::vector<uint8_t> outside_kind_;
     size_t outside_count_ = 0;
+    hash_key key_;  // the outside table's
 };
 
 // The name of the label of kind `type` at `addr` ("l_0x%08X" or

@@ -11,11 +11,14 @@ using namespace rsp;
 namespace {
 // Words a 64-bit entry of the inside array covers.
 constexpr uint32_t WORDS_PER_ENTRY = 32;
-size_t slot_of(uint32_t addr, size_t mask) { return size_t((addr * 0x9E3779B1u) >> 7) & mask; }
 }  // namespace
 
 label_set::label_set(uint32_t pc, size_t size)
-    : pc_(pc), span_(uint32_t(size - size % 4)), wrap_(size <= SLICE_LIMIT), tail_(size % 4 != 0) {
+    : pc_(pc),
+      span_(uint32_t(size - size % 4)),
+      wrap_(size <= SLICE_LIMIT),
+      tail_(size % 4 != 0),
+      key_(process_hash_key()) {
     inside_.assign((span_ / 4 + WORDS_PER_ENTRY - 1) / WORDS_PER_ENTRY, 0);
 }
 
