@@ -418,7 +418,7 @@ void locate_line(assembler& a) {
         a.counted_line = 1;
     }
     const char* const from = a.src.data() + a.counted_at;
-    a.counted_line += int32_t(std::count(from, a.src.data() + a.curline_at, '\n'));
+    a.counted_line += std::count(from, a.src.data() + a.curline_at, '\n');
     a.counted_at = a.curline_at;
     a.curline_n = a.counted_line;
     size_t raw_size, next;
