@@ -17,7 +17,7 @@ seconds=${2:?seconds}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build-fuzz
 work=$bin/fuzz
-targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz dunvik_fuzz)
+targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz dunvik_fuzz dunvik_roundtrip_fuzz)
 cd "$root"
 
 for t in "${targets[@]}"; do
@@ -46,7 +46,10 @@ dict_of() {
 
 # Seeds (kovel_lines_fuzz builds its own lines): the fixtures whole and line
 # by line; their images, behind the four bytes of the start address, for the
-# disassembler; their symbol files in front of them for the symbol files.
+# disassembler (for the round trip also at start addresses where jumps and
+# addresses change their rules: the RSP's own at 0x4000000, the top of a
+# 256 MiB region, the top of the address space, a start that is no word
+# address); their symbol files in front of them for the symbol files.
 n=0
 for f in tests/asm/*.s examples/*.s; do
   name=$(basename "$f" .s)
@@ -58,6 +61,10 @@ for f in tests/asm/*.s examples/*.s; do
   sym=$work/seeds/$name.sym
   if "$bin/kovel" -S "$sym" -o "$work/seeds/$name.bin" "$f" </dev/null >/dev/null 2>&1; then
     { printf '\000\000\000\200'; cat "$work/seeds/$name.bin"; } >"$work/seeds/dunvik_fuzz/$name.bin"
+    for start in '\000\000\000\200' '\004\000\020\000' '\003\377\377\000' '\017\377\377\000' \
+      '\377\377\377\000' '\000\000\000\201'; do
+      { printf "$start"; cat "$work/seeds/$name.bin"; } >"$work/seeds/dunvik_roundtrip_fuzz/$name-$(printf "$start" | od -An -tx1 | tr -d ' ')"
+    done
     { cat "$sym"; printf '\000'; cat "$f"; } >"$work/seeds/kovel_symbols_fuzz/$name"
   fi
   rm -f "$sym" "$work/seeds/$name.bin"

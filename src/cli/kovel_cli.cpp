@@ -148,11 +148,13 @@ int run(int argc, char** argv, const cli_io& io) {
     }
 
     // The source is mapped: read in place, nothing copied. It is read only
-    // while the image is made, before any output is written.
+    // while the image is made, before any output is written, and only up
+    // to its first line that is too long, which ends the run whatever
+    // follows it.
     input_text source;
     {
         int error = 0;
-        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error))
+        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error, kovel::LINE_MAX_CHARS))
             return cli_read_failed_exit(io, inname, error);
     }
     if (symbols_in_unreadable) {

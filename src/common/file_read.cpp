@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
-// The one read loop: reads until `n` bytes are in or the file ends. `got`
+// The one read loop: reads until `n` bytes are in or the file ends, or with
+// `once`, until a read gives anything (a pipe gives what it holds). `got`
 // receives how many were read; false (with the error number) when a read
 // fails.
-bool read_fully(int fd, char* p, size_t n, size_t& got, int& error) {
+bool read_fully(int fd, char* p, size_t n, size_t& got, int& error, bool once = false) {
     got = 0;
     while (got < n) {
         ssize_t r = ::read(fd, p + got, n - got);
@@ -25,18 +28,53 @@ bool read_fully(int fd, char* p, size_t n, size_t& got, int& error) {
         }
         if (r == 0) break;
         got += size_t(r);
+        if (once) break;
     }
     return true;
 }
 
 // Appends up to `n` bytes read from `fd` to `out`; `got` tells how many.
-bool append_read(int fd, std::string& out, size_t n, size_t& got, int& error) {
+bool append_read(int fd, std::string& out, size_t n, size_t& got, int& error, bool once = false) {
     const size_t old = out.size();
     out.resize(old + n);
-    bool ok = read_fully(fd, out.data() + old, n, got, error);
+    bool ok = read_fully(fd, out.data() + old, n, got, error, once);
     out.resize(old + (ok ? got : 0));
     return ok;
 }
+
+// Follows a text given piece by piece to the first line of more than `max`
+// bytes. Each look finds the last line end among the bytes in which the
+// current line would grow too long, and the next look starts after it; a
+// look never reaches into the one after next, so no byte is looked at more
+// than twice.
+class long_line_watch {
+public:
+    explicit long_line_watch(size_t max) : max_(max) {}
+    // Takes the next piece of the text; true once the text holds a line
+    // that is too long.
+    bool too_long_after(const char* p, size_t n) {
+        const char* const end = p + n;
+        while (p < end) {
+            const size_t window = std::min(max_ - run_ + 1, size_t(end - p));
+            const void* nl = memrchr(p, '\n', window);
+            if (!nl) {
+                run_ += window;
+                return run_ > max_;
+            }
+            p = static_cast<const char*>(nl) + 1;
+            run_ = 0;
+        }
+        return false;
+    }
+
+private:
+    size_t max_;
+    size_t run_ = 0;  // bytes since the last line end
+};
+
+// The piece in which a text with a line limit is read: what may be read
+// past the line that ends the reading.
+constexpr size_t LIMITED_PIECE = 4096;
 
 }  // namespace
 
@@ -91,12 +129,13 @@ void input_text::unmap() {
 
 input_text::~input_text() { unmap(); }
 
-bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error) {
+bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max) {
     out.unmap();
     out.read_.clear();
     if (regular_ && from_start_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
         const size_t size = size_t(size_hint_);
-        void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        // Not populated up front: a page is read when it is first used.
+        void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (m != MAP_FAILED) {
             out.map_ = static_cast<const char*>(m);
             out.map_size_ = size;
@@ -113,7 +152,7 @@ bool input_file::map_whole(input_text& out, std::string shrunk_message, int& err
             return true;
         }
     }
-    return read_rest(out.read_, error);
+    return read_rest(out.read_, error, line_max);
 }
 
 input_file::~input_file() {
@@ -174,20 +213,33 @@ int64_t input_file::seekable_size() {
     return int64_t(end);
 }
 
-bool input_file::read_rest(std::string& out, int& error) {
+bool input_file::read_rest(std::string& out, int& error, size_t line_max) {
     out.clear();
     size_t got = 0;
+    const bool limited = line_max != ANY_LINE;
+    long_line_watch watch(line_max);
     // A regular file in one read of its size (and one more byte, which
-    // tells whether it has grown since).
-    if (size_hint_ > 0) {
+    // tells whether it has grown since); with a line limit, only a small
+    // one.
+    if (size_hint_ > 0 && (!limited || size_hint_ < MAP_MIN_BYTES)) {
         const size_t n = size_t(size_hint_) + 1;
         if (!append_read(fd_, out, n, got, error)) return false;
-        if (got < n) return true;
+        if (got < n || (limited && watch.too_long_after(out.data(), got))) return true;
     }
-    const size_t chunk = 65536;
+    if (!limited) {
+        const size_t chunk = 65536;
+        do {
+            if (!append_read(fd_, out, chunk, got, error)) return false;
+        } while (got == chunk);
+        return true;
+    }
+    // Piece by piece, each looked at as soon as it is in, up to the end or
+    // the first line that is too long.
     do {
-        if (!append_read(fd_, out, chunk, got, error)) return false;
-    } while (got == chunk);
+        const size_t old = out.size();
+        if (!append_read(fd_, out, LIMITED_PIECE, got, error, true)) return false;
+        if (watch.too_long_after(out.data() + old, got)) return true;
+    } while (got > 0);
     return true;
 }
 

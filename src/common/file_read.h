@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,22 +53,32 @@ public:
     // The size of a file that can seek; -1 for a stream (a pipe).
     int64_t seekable_size();
 
+    // No limit on the length of a line (see read_rest).
+    static constexpr size_t ANY_LINE = SIZE_MAX;
+
     // Everything from the current position to the end. On a failing read
-    // returns false with the system's error number.
-    bool read_rest(std::string& out, int& error);
+    // returns false with the system's error number. With a `line_max`,
+    // reading stops early once the text holds a line of more than
+    // `line_max` bytes (its line end not counted), for a reader to whom
+    // nothing after such a line matters: the text then ends inside that
+    // line, at least `line_max` + 1 bytes into it and at most a piece of
+    // 4 KiB past that (a regular file smaller than MAP_MIN_BYTES is read in
+    // one piece of its size).
+    bool read_rest(std::string& out, int& error, size_t line_max = ANY_LINE);
     // Regular files from this size on are mapped by map_whole; below it,
     // reading costs less than setting up and taking down a mapping.
     static constexpr int64_t MAP_MIN_BYTES = int64_t(256) << 10;
 
     // The whole file into `out`: a regular file of MAP_MIN_BYTES or more is
     // mapped, anything else (or a file the system will not map) is read as
-    // read_rest reads it. Should
-    // a mapped file shrink while its text is in use, the process writes
-    // `shrunk_message` to standard error, reads one character from standard
-    // input (the pause of a failed run) and exits with status 1, instead of
-    // dying of the bus error. On a failing read returns false with the
-    // system's error number.
-    bool map_whole(input_text& out, std::string shrunk_message, int& error);
+    // read_rest reads it, with `line_max`. A mapped file's pages are read
+    // only as its text is used, so that the part of it that is never looked
+    // at costs neither time nor memory. Should a mapped file shrink while
+    // its text is in use, the process writes `shrunk_message` to standard
+    // error, reads one character from standard input (the pause of a failed
+    // run) and exits with status 1, instead of dying of the bus error. On a
+    // failing read returns false with the system's error number.
+    bool map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max = ANY_LINE);
     // Up to `n` bytes from `offset` on: fewer when the file ends before.
     bool read_slice(int64_t offset, size_t n, std::string& out, int& error);
 

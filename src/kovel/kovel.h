@@ -53,14 +53,14 @@ struct assembler {
     symbol_list head;      // head record "ADDRESS_START" at the start address
     std::string filename;
     std::string_view curline_s;  // the current line after line-end trimming and comment removal
-    int32_t curline_n = 0;
+    int64_t curline_n = 0;       // its number, from 1 (a source may hold more than 2^31 lines)
     // While the second pass writes laid-out texts, the current line is known
     // by where it starts; curline_s and curline_n are found when a message
     // needs them (locate_line), counting line ends on from the last one found.
     bool curline_pending = false;
     size_t curline_at = 0;
     size_t counted_at = 0;      // a line start at or before every pending line so far
-    int32_t counted_line = 1;   // the number of the line that starts there
+    int64_t counted_line = 1;   // the number of the line that starts there
     uint32_t pc_base = 0;
     uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
     uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)

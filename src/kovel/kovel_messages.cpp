@@ -19,8 +19,8 @@ namespace {
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
     if (a.curline_pending) locate_line(a);
-    appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.curline_n), int(a.curline_s.size()),
-            a.curline_s.data(), kind);
+    appendf(*a.messages, "kovel:%s:%lld: `%.*s' %s:\n", a.filename.c_str(), static_cast<long long>(a.curline_n),
+            int(a.curline_s.size()), a.curline_s.data(), kind);
     vappendf(*a.messages, fmt, ap);
     *a.messages += '\n';
 }

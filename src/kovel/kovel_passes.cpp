@@ -54,12 +54,14 @@ const char* next_special(const char* q, const char* end) {
 // before it go, comments are cut ("#" first, else "//"), text stops at a NUL
 // byte. Gives the line, how many characters stand before its line end, and
 // where the next line starts; one scan finds the line end, a NUL byte and
-// the comment marks together. (Results go out through references, so that
+// the comment marks together. The scan ends one character past the longest
+// line: a line that is longer gives that many characters (and no next
+// line), however far it runs. (Results go out through references, so that
 // they reach their places without a round trip through memory.)
 [[gnu::always_inline]] inline void prepare_line(std::string_view src, size_t pos, std::string_view& out,
                                                 size_t& raw_size, size_t& next) {
     const char* const begin = src.data() + pos;
-    const char* const end = src.data() + src.size();
+    const char* const end = src.data() + std::min(src.size(), pos + LINE_MAX_CHARS + 1);
     const char* hash = nullptr;
     const char* slashes = nullptr;
     const char* nul = nullptr;
@@ -75,7 +77,7 @@ const char* next_special(const char* q, const char* end) {
             nul = q;
         }
     }
-    const bool nl = q < end;
+    const bool nl = q < end;  // else the source ends, or the line is too long
     std::string_view line(begin, size_t(q - begin));
     raw_size = line.size();
     // Text stops at a NUL byte, as it would in a C string.
@@ -416,7 +418,7 @@ void locate_line(assembler& a) {
         a.counted_line = 1;
     }
     const char* const from = a.src.data() + a.counted_at;
-    a.counted_line += int32_t(std::count(from, a.src.data() + a.curline_at, '\n'));
+    a.counted_line += std::count(from, a.src.data() + a.curline_at, '\n');
     a.counted_at = a.curline_at;
     a.curline_n = a.counted_line;
     size_t raw_size, next;

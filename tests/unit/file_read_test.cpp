@@ -42,6 +42,45 @@ TEST(InputText, LargeAndSmallFilesDevicesAndEmptyFilesReadWhole) {
     }
 }
 
+// With a line limit, reading stops within a piece (4 KiB) past the first
+// line that is longer; text whose lines all fit is read whole, also where
+// lines run across the pieces.
+TEST(InputText, ReadingStopsAfterTheFirstLineThatIsTooLong) {
+    const size_t max = 510, piece = 4096;
+    const std::string fits(max, 'a');
+    std::string whole;  // lines of exactly `max` bytes, past MAP_MIN_BYTES, the last without a line end
+    while (whole.size() < size_t(input_file::MAP_MIN_BYTES)) whole += fits + "\n";
+    whole += fits;
+    std::string longer = whole;  // one line in the middle is a byte too long
+    const size_t at = (whole.size() / 2 / (max + 1)) * (max + 1);
+    longer.insert(at, "b");
+    const temp_file whole_file(whole), longer_file(longer), short_file("nop\n" + std::string(600, 'x') + "\nnop\n");
+    struct row {
+        std::string path;
+        std::string text;  // what comes first
+        size_t long_line_at;  // where the line that is too long starts, or npos
+    };
+    const row rows[] = {
+        {whole_file.path, whole, std::string::npos},
+        {longer_file.path, longer.substr(0, at + max + 1), at},
+        {short_file.path, "nop\n" + std::string(600, 'x') + "\nnop\n", std::string::npos},  // small: read whole
+        {"/dev/zero", std::string(max + 1, '\0'), 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        input_file in;
+        int error = 0;
+        ASSERT_TRUE(in.open(r.path, error));
+        std::string text;
+        ASSERT_TRUE(in.read_rest(text, error, max));
+        EXPECT_EQ(text.substr(0, r.text.size()) == r.text, true);
+        if (r.long_line_at == std::string::npos)
+            EXPECT_EQ(text.size(), r.text.size());
+        else
+            EXPECT_LE(text.size(), r.long_line_at + max + 1 + piece);
+    }
+}
+
 TEST(InputTextDeathTest, AMappedFileThatShrinksEndsTheRunWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const temp_file file(std::string(size_t(input_file::MAP_MIN_BYTES) + 3 * 65536, 'x'));

@@ -273,6 +273,28 @@ TEST(Dispatch, ALineReadsAlikeWhereverItStands) {
     EXPECT_EQ(assemble("nopnopnop t0" + after).messages, error(1, "nopnopnop t0", "Unrecognized line\n"));
 }
 
+// Line numbers are 64 bits wide: past 2^31 a message names the line's own
+// number, both as the line reader counts lines and where the line of a
+// message is found again by counting line ends on from a line whose number
+// is known. (A source of 2^31 lines takes minutes to assemble, so the state
+// is set where such a source brings it.)
+TEST(Messages, LineNumbersPast2To31) {
+    std::string messages;
+    const std::string source = "nop\nnop\n.half 70000\n";
+    kovel::assembler a("t.s", source, 0x80, messages);
+    a.curline_n = (int64_t(1) << 32) + 5;
+    a.curline_s = "nop";
+    kovel::WARNING(a, "counted");
+    EXPECT_EQ(messages, "kovel:t.s:4294967301: `nop' Warning:\ncounted\n");
+    messages.clear();
+    a.counted_at = 0;  // the source's first line is line 2^31 - 1
+    a.counted_line = INT32_MAX;
+    a.curline_at = source.find(".half");
+    a.curline_pending = true;
+    EXPECT_THROW(kovel::ERROR(a, "found again"), kovel::source_error);
+    EXPECT_EQ(messages, "kovel:t.s:2147483649: `.half 70000' Error assembling:\nfound again\n");
+}
+
 TEST(Dispatch, MessagesOfTheDispatch) {
     std::string messages;
     kovel::assembler a("t.s", "", 0x80, messages);
