@@ -147,6 +147,7 @@ TEST(Passes, SourceErrors) {
         {".align x\n", error(1, ".align x", "Invalid alignment `x'")},
         {".align\n", error(1, ".align", "Invalid alignment `'")},
         {".align 0x100000000\n", error(1, ".align 0x100000000", "Invalid alignment `0x100000000'")},
+        {".align 0x80000000\n", error(1, ".align 0x80000000", "Invalid alignment `0x80000000'")},  // beyond 32 signed bits
         {".align -4\n", error(1, ".align -4", "Invalid alignment `-4'")},
         {".word 0x80000000\n", error(1, ".word 0x80000000", "Unable to generate a value for `0x80000000'")},
         {".word nowhere  # c\n", error(1, ".word nowhere  ", "Unable to generate a value for `nowhere'")},
