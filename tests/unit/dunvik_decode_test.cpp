@@ -212,7 +212,7 @@ TEST(DunvikDecode, NameTables) {
         EXPECT_EQ(decode(special(FN_OR, r, r, r)), "or     " + s + ", " + s + ", " + s);
         const std::string v = "ve" + std::to_string(r);
         EXPECT_EQ(decode(vec(VF_VADD, r, r, r, 0)), "vadd   " + v + ", " + v + ", " + v + "[0]");
-        const std::string c0 = r < 16 ? cop0[r] : "$" + std::to_string(r);
+        const std::string c0 = r < 16 ? cop0[r] : std::string("$").append(std::to_string(r));
         EXPECT_EQ(decode(OPSPEC(OP_COP0) | MKRS(C0_MFC0) | MKRT(r) | MKRD(r)), "mfc0   " + s + ", " + c0);
     }
     // The lane patterns: the digit at position 7 - destination lane.
