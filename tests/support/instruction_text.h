@@ -144,6 +144,41 @@ inline uint32_t field_bits(const rsp::operand_part& p, int64_t value) {
     return p.f.pack(uint32_t(int64_t(p.bias) + value));
 }
 
+// Values for every part of a row at once, for walks over the table: each
+// part by its position among the row's parts (counted in source order).
+//   top       the top of its range less the position: no register is 0 and
+//             no two parts of a row are alike, so a part in the wrong field
+//             shows;
+//   bottom    the bottom of its range plus the position;
+//   negative  parts that take negative values at -1 less the position (a
+//             branch backwards, an offset below its base), the others as top.
+enum class corner { top, bottom, negative };
+inline constexpr corner CORNERS[] = {corner::top, corner::bottom, corner::negative};
+inline const char* corner_name(corner c) {
+    switch (c) {
+        case corner::top: return "top";
+        case corner::bottom: return "bottom";
+        case corner::negative: return "negative";
+    }
+    return "?";
+}
+inline int64_t corner_value(const rsp::operand_part& p, uint32_t pc, corner c, int position) {
+    const value_range r = range_of(p, pc);
+    switch (c) {
+        case corner::top: return r.hi - position;
+        case corner::bottom: return r.lo + position;
+        case corner::negative: return r.lo < 0 ? -1 - position : r.hi - position;
+    }
+    return r.lo;
+}
+// The word of `row` at `pc` with every part at `c`.
+inline uint32_t corner_word(const rsp::op_row& row, uint32_t pc, corner c) {
+    uint32_t w = row.match;
+    int position = 0;
+    for_each_part(row, [&](const rsp::operand_part& p) { w |= field_bits(p, corner_value(p, pc, c, position++)); });
+    return w;
+}
+
 // The address a branch or jump at `pc` goes to for a part value.
 inline uint32_t branch_address(uint32_t pc, int64_t offset) { return pc + 4u + uint32_t(offset) * 4u; }
 inline uint32_t jump_address(uint32_t pc, int64_t field) {
@@ -157,7 +192,8 @@ inline uint32_t jump_address(uint32_t pc, int64_t field) {
 struct text_rules {
     bool every_base = false;     // numbers also as "0X...", in octal and with a "+"; else decimal or "0x..."
     bool varied_commas = false;  // ", ", ",", " , ", " ," or ",\t" where the syntax lets space stand
-    bool edges = false;          // half the numbers at an end of their range or one beyond it
+    bool edges = false;          // half the numbers at an end of their range or one beyond it, and
+                                 // some targets and vector offsets off their alignment
     int symbol_percent = 0;      // 16-bit immediates as %hi(...) or %lo(...) of line_names::symbol
     bool gnu = false;            // GNU as's line too, with registers GNU as takes (gnu_takes)
 };
@@ -176,14 +212,16 @@ struct part_text {
     int64_t value = 0;     // the part's value, unless `known` is false
     bool known = true;     // false: a symbol's (the assembler's to find)
     bool omitted = false;  // an optional part left out (its value is the default)
+    bool valid = true;     // in range and aligned: the assembler takes it
     std::string text, gnu;
 };
 
 struct line {
     std::string text;  // this assembler's line
     std::string gnu;   // GNU as's line (text_rules::gnu)
+    bool valid = true;  // every part in range and aligned: the assembler takes the line
     bool word_known = true;
-    uint32_t word = 0;  // what `text` assembles to, when word_known
+    uint32_t word = 0;  // what `text` assembles to, when valid and word_known
 };
 
 // Register choices GNU as refuses where this assembler takes them: jalr's
@@ -219,6 +257,7 @@ public:
         line out;
         out.word = row.match;
         for (const part_text& p : parts) {
+            out.valid = out.valid && p.valid;
             if (p.known) {
                 out.word |= field_bits(*p.part, p.value);
             } else {
@@ -281,7 +320,15 @@ private:
         using ps = rsp::part_syntax;
         part_text t;
         t.part = &p;
-        t.value = value_in(range_of(p, pc));
+        const value_range r = range_of(p, pc);
+        t.value = value_in(r);
+        t.valid = t.value >= r.lo && t.value <= r.hi;
+        // Bytes off a target's or an offset's alignment.
+        const auto misalign = [&](int64_t unit) -> int64_t {
+            if (!rules_.edges || unit <= 1 || !c_.chance(10)) return 0;
+            t.valid = false;
+            return c_.pick(1, unit - 1);
+        };
         auto name_for = [&](ps s) { return names_.target ? names_.target(s) : std::string(); };
         switch (p.syntax) {
             case ps::scalar_reg:
@@ -320,7 +367,9 @@ private:
                     t.text = t.gnu = name;
                     t.known = false;
                 } else {
-                    const uint32_t to = p.syntax == ps::branch ? branch_address(pc, t.value) : jump_address(pc, t.value);
+                    const uint32_t to = uint32_t(
+                        (p.syntax == ps::branch ? branch_address(pc, t.value) : jump_address(pc, t.value)) +
+                        misalign(4));
                     // The assembler reads a 32-bit number: the upper half as negative.
                     t.text = number(int32_t(to));
                     t.gnu = std::to_string(int32_t(to));
@@ -333,7 +382,11 @@ private:
                 for (const rsp::reg_name& r : rsp::ACCUM_REGS)
                     if (r.num == t.value && c_.chance(50)) t.text = r.name;
                 break;
-            case ps::vector_offset: t.text = number(t.value * offset_unit(row)); break;
+            case ps::vector_offset: {
+                const int64_t unit = offset_unit(row);
+                t.text = number(t.value * unit + misalign(unit));
+                break;
+            }
         }
         return t;
     }
