@@ -246,12 +246,16 @@ public:
     line_maker(chooser& choose, text_rules rules, line_names names = {})
         : c_(choose), rules_(rules), names_(std::move(names)) {}
 
-    // A line of `row` for the address `pc`.
-    line make(const rsp::op_row& row, uint32_t pc) {
+    // A line of `row` for the address `pc`; with `values`, part i (counted
+    // over the row's parts in source order) takes values[i] and only its
+    // spelling is drawn.
+    line make(const rsp::op_row& row, uint32_t pc, const std::vector<int64_t>* values = nullptr) {
         std::vector<part_text> parts;
         for (int attempt = 0;; ++attempt) {
             parts.clear();
-            for_each_part(row, [&](const rsp::operand_part& p) { parts.push_back(draw(p, row, pc)); });
+            for_each_part(row, [&](const rsp::operand_part& p) {
+                parts.push_back(draw(p, row, pc, values ? &values->at(parts.size()) : nullptr));
+            });
             if (!rules_.gnu || attempt == 100 || gnu_takes(row, parts)) break;
         }
         line out;
@@ -316,12 +320,12 @@ private:
     }
     static std::string gnu_reg(int64_t v) { return rsp::REG_NUMBER_PREFIX + std::to_string(v); }
 
-    part_text draw(const rsp::operand_part& p, const rsp::op_row& row, uint32_t pc) {
+    part_text draw(const rsp::operand_part& p, const rsp::op_row& row, uint32_t pc, const int64_t* pinned) {
         using ps = rsp::part_syntax;
         part_text t;
         t.part = &p;
         const value_range r = range_of(p, pc);
-        t.value = value_in(r);
+        t.value = pinned ? *pinned : value_in(r);
         t.valid = t.value >= r.lo && t.value <= r.hi;
         // Bytes off a target's or an offset's alignment.
         const auto misalign = [&](int64_t unit) -> int64_t {
@@ -337,7 +341,7 @@ private:
                 t.gnu = gnu_reg(t.value);
                 break;
             case ps::link:
-                if (c_.chance(50)) t.value = rsp::REG_LINK;
+                if (!pinned && c_.chance(50)) t.value = rsp::REG_LINK;
                 t.omitted = t.value == rsp::REG_LINK && c_.chance(50);
                 t.text = scalar_name(t.value);
                 t.gnu = gnu_reg(t.value);

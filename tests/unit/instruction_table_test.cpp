@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "dunvik.h"
@@ -20,6 +21,13 @@ namespace {
 
 using namespace rsp;
 
+// The values of a row's parts at a corner, in source order.
+std::vector<int64_t> corner_values(const op_row& row, uint32_t pc, testgen::corner c) {
+    std::vector<int64_t> v;
+    testgen::for_each_part(row, [&](const operand_part& p) { v.push_back(testgen::corner_value(p, pc, c, int(v.size()))); });
+    return v;
+}
+
 uint32_t assemble_one(const std::string& line, uint32_t pc, std::string& messages) {
     std::vector<uint8_t> image;
     int64_t n = kovel::kovel_file(pc, line + "\n", "row.s", image, nullptr, nullptr, messages);
@@ -27,6 +35,12 @@ uint32_t assemble_one(const std::string& line, uint32_t pc, std::string& message
 }
 
 TEST(InstructionTable, EveryRowBothWays) {
+    std::minstd_rand rng(7);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    rules.varied_commas = true;
+    testgen::line_maker maker(choose, rules);
     int assembled = 0;
     for (const op_row& row : op_rows()) {
         if (testgen::lists_whole_word(row)) continue;
@@ -55,10 +69,50 @@ TEST(InstructionTable, EveryRowBothWays) {
                 std::string messages;
                 EXPECT_EQ(assemble_one(text.text, pc, messages), word) << text.text << "\n" << messages;
                 EXPECT_EQ(messages, "");
+                // And as the tests write the row (any spelling of each part).
+                const std::vector<int64_t> values = corner_values(row, pc, c);
+                const testgen::line l = maker.make(row, pc, &values);
+                ASSERT_TRUE(l.valid && l.word_known);
+                ASSERT_EQ(l.word, word);
+                messages.clear();
+                EXPECT_EQ(assemble_one(l.text, pc, messages), word) << l.text << "\n" << messages;
+                EXPECT_EQ(messages, "");
             }
         ++assembled;
     }
     EXPECT_GT(assembled, 100);
+}
+
+// One step beyond either end of any part's range, with the other parts in
+// range, the line is refused with a message.
+TEST(InstructionTable, EveryPartBeyondItsRangeIsRefused) {
+    std::minstd_rand rng(11);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    testgen::line_maker maker(choose, rules);
+    for (const op_row& row : op_rows()) {
+        if (!row.assembles()) continue;
+        SCOPED_TRACE(row.mnemonic);
+        for (uint32_t pc : {0x80u, 0x04001000u}) {
+            size_t i = 0;
+            testgen::for_each_part(row, [&](const operand_part& p) {
+                const testgen::value_range r = testgen::range_of(p, pc);
+                for (int64_t beyond : {r.lo - 1, r.hi + 1}) {
+                    std::vector<int64_t> values = corner_values(row, pc, testgen::corner::top);
+                    values[i] = beyond;
+                    const testgen::line l = maker.make(row, pc, &values);
+                    EXPECT_FALSE(l.valid);
+                    std::string messages;
+                    std::vector<uint8_t> image;
+                    EXPECT_LT(kovel::kovel_file(pc, l.text + "\n", "row.s", image, nullptr, nullptr, messages), 0)
+                        << l.text << " at " << pc;
+                    EXPECT_NE(messages.find("Error assembling"), std::string::npos) << l.text << "\n" << messages;
+                }
+                ++i;
+            });
+        }
+    }
 }
 
 TEST(InstructionTable, UnrecognisedRowsCloseEachGroup) {
