@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "gnu_probe.h"
 #include "workload.h"
 
 extern char** environ;
@@ -49,9 +50,11 @@ struct run_result {
 };
 
 // Runs argv[0] with its standard output sent to `out` ("-": this program's
-// own, else a file or /dev/null) and its
-// standard input from /dev/null; the wall time and the child's peak memory.
-run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+// own, else a file or /dev/null), its standard error to `err` (empty: this
+// program's own) and its standard input from /dev/null; the wall time and
+// the child's peak memory.
+run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+               const std::string& err = "") {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -59,6 +62,7 @@ run_result run(const std::vector<std::string>& argv, const std::string& out = "/
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (out != "-") posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     run_result r;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
@@ -322,14 +326,31 @@ void print_pair(const char* what, const timing& t, double target, const char* pe
 }
 
 
+// The rows GNU as does not know at the -march it is given here (a later
+// MIPS level's instructions): the scalar programs leave them out.
+std::vector<const rsp::op_row*> rows_gnu_as_refuses(const config& c) {
+    const std::string d = c.work + "/";
+    const testgen::gnu_probe probe = testgen::make_gnu_probe(testgen::rows_where(testgen::gnu_writes));
+    write_file(d + "probe.s", probe.source);
+    run({gnu("as"), "-EB", "-march=mips2", "-o", d + "probe.o", d + "probe.s"}, "/dev/null", d + "probe.err");
+    std::string other;
+    const std::vector<const rsp::op_row*> unknown =
+        testgen::gnu_unknown_rows(probe, d + "probe.s", read_file(d + "probe.err"), other);
+    if (!other.empty()) fail("GNU as refuses lines of " + d + "probe.s:\n" + other);
+    for (const rsp::op_row* r : unknown)
+        std::printf("GNU as -march=mips2 does not know `%s': left out of the scalar programs\n", r->mnemonic);
+    return unknown;
+}
+
 // Writes the inputs and checks both sides' output on them.
 int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     const std::string d = c.work + "/";
 
     // ---- inputs ---------------------------------------------------------------
-    const workload::program p1 = workload::scalar_program(program_lines, 1);
-    const workload::program p4 = workload::scalar_program(4 * program_lines, 1);
-    const workload::program small = workload::scalar_program(37, 3);
+    const std::vector<const rsp::op_row*> unknown = rows_gnu_as_refuses(c);
+    const workload::program p1 = workload::scalar_program(program_lines, 1, unknown);
+    const workload::program p4 = workload::scalar_program(4 * program_lines, 1, unknown);
+    const workload::program small = workload::scalar_program(37, 3, unknown);
     const workload::program vec = workload::vector_program(program_lines);
     write_file(d + "prog1.s", p1.kovel);
     write_file(d + "prog1.gnu.s", p1.gnu);

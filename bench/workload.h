@@ -20,6 +20,7 @@
 // machine and standard library.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -107,9 +108,17 @@ inline std::vector<share> vector_mix() {
 
 class generator {
 public:
-    generator(uint64_t seed, std::vector<share> mix, bool gnu)
-        : rng_(seed), choose_([this](uint64_t n) { return rng_.next() % n; }), mix_(std::move(mix)), gnu_(gnu) {
-        for (const share& s : mix_) total_ += s.percent;
+    // Rows in `leave_out` are not drawn (nor shares left without rows).
+    generator(uint64_t seed, std::vector<share> mix, bool gnu, const std::vector<const rsp::op_row*>& leave_out)
+        : rng_(seed), choose_([this](uint64_t n) { return rng_.next() % n; }), gnu_(gnu) {
+        for (share& s : mix) {
+            std::erase_if(s.rows, [&](const rsp::op_row* r) {
+                return std::find(leave_out.begin(), leave_out.end(), r) != leave_out.end();
+            });
+            if (s.rows.empty()) continue;
+            total_ += s.percent;
+            mix_.push_back(std::move(s));
+        }
     }
     // The chooser draws from this object's own bits.
     generator(const generator&) = delete;
@@ -194,15 +203,16 @@ private:
 
 }  // namespace detail
 
-// A scalar program of about `lines` source lines, in both syntaxes.
-inline program scalar_program(size_t lines, uint64_t seed = 1) {
-    return detail::generator(seed, detail::scalar_mix(), true).run(lines);
+// A scalar program of about `lines` source lines, in both syntaxes, without
+// the rows of `leave_out` (those GNU as does not know, say).
+inline program scalar_program(size_t lines, uint64_t seed = 1, const std::vector<const rsp::op_row*>& leave_out = {}) {
+    return detail::generator(seed, detail::scalar_mix(), true, leave_out).run(lines);
 }
 
 // A vector-heavy program of about `lines` source lines, in this assembler's
 // syntax.
 inline program vector_program(size_t lines, uint64_t seed = 4) {
-    return detail::generator(seed, detail::vector_mix(), false).run(lines);
+    return detail::generator(seed, detail::vector_mix(), false, {}).run(lines);
 }
 
 // `bytes` bytes of random scalar words (big-endian): ALU, immediates, loads
