@@ -217,8 +217,9 @@ inline program vector_program(size_t lines, uint64_t seed = 4) {
 
 // `bytes` bytes of random scalar words (big-endian): ALU, immediates, loads
 // and stores, about a tenth branches and a few jumps into the image, which is
-// listed from `pc`. Each word is a row's selector with random values in the
-// fields its operands fill.
+// listed from `pc`. Each word is a row's selector with random bits in every
+// other field, those its operands do not fill included (as in data, and as
+// objdump is given them).
 inline std::vector<uint8_t> scalar_image(size_t bytes, uint32_t pc = 0x80, uint64_t seed = 2) {
     using namespace rsp::operand_names;
     using testgen::rows_with;
@@ -240,16 +241,13 @@ inline std::vector<uint8_t> scalar_image(size_t bytes, uint32_t pc = 0x80, uint6
     for (size_t i = 0; i < words; ++i) {
         uint32_t w;
         const int kind = rng.pick(0, 99);
-        if (kind < 10) {
-            const rsp::op_row& r = one_of(branches);
-            w = r.match | (uint32_t(rng.next()) & r.ops.bits());
-        } else if (kind < 12) {
+        if (kind >= 10 && kind < 12) {
             const rsp::op_row& r = one_of(jumps);
             const uint32_t to = pc + 4 * uint32_t(rng.next() % words);
             w = r.match | jump_part.f.pack(to >> 2);
         } else {
-            const rsp::op_row& r = one_of(kind < 45 ? alu : kind < 70 ? immediates : memory);
-            w = r.match | (uint32_t(rng.next()) & r.ops.bits());
+            const rsp::op_row& r = one_of(kind < 10 ? branches : kind < 45 ? alu : kind < 70 ? immediates : memory);
+            w = r.match | (uint32_t(rng.next()) & ~r.mask);
         }
         out[4 * i] = uint8_t(w >> 24);
         out[4 * i + 1] = uint8_t(w >> 16);
