@@ -5,17 +5,20 @@
 //
 // It writes the inputs into DIR (a 200,000-line scalar program in both
 // syntaxes, a 4 MiB image of random scalar words, each also at four times the
-// size, and a 37-line source and a 4 KiB image for the start-up figures),
-// checks that kovel and as + ld + objcopy produce the same image and that
-// dunvik's listing has one line per word, then times each program and its
-// peer in alternating rounds (each run writes its output to a file) and
-// prints the median times, their ratios, how the time and the peak memory
-// grow with four times the input (our time from runs of both sizes back to
-// back), how much longer both programs take on names and targets made to
-// collide for the tables' former fixed hashes than on as many plain ones,
-// and the start-up time against a do-nothing static C program. The
-// throughput, scaling and collision runs go to one core. The figures are
-// printed, never asserted.
+// size, a 200,000-line vector-heavy program, and a 37-line source and a 4 KiB
+// image for the start-up figures), checks that kovel and as + ld + objcopy
+// produce the same image, that kovel gives the vector program the words its
+// generator wrote down, and that dunvik's listings have one line per word,
+// then times each program and its peer in alternating rounds (each run
+// writes its output to a file) and prints the median times, their ratios,
+// how the time and the peak memory grow with four times the input (our time
+// from runs of both sizes back to back), both programs' throughput in lines
+// and bytes per second on the scalar inputs and on the vector program and its
+// image (which GNU as cannot assemble, so it has no peer), how much longer
+// both programs take on names and targets made to collide for the tables'
+// former fixed hashes than on as many plain ones, and the start-up time
+// against a do-nothing static C program. The throughput, scaling and
+// collision runs go to one core. The figures are printed, never asserted.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "colliding_inputs.h"
+#include "gnu_probe.h"
 #include "workload.h"
 
 extern char** environ;
@@ -54,10 +58,12 @@ struct run_result {
 };
 
 // Runs argv[0] with its standard output sent to `out` ("-": this program's
-// own, else a file or /dev/null) and its
-// standard input from /dev/null; the wall time and the child's peak memory.
-// With a `limit` (seconds), a run still going then is killed.
-run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null", double limit = 0) {
+// own, else a file or /dev/null), its standard error to `err` (empty: this
+// program's own) and its standard input from /dev/null; the wall time and
+// the child's peak memory. With a `limit` (seconds), a run still going then
+// is killed.
+run_result run(const std::vector<std::string>& argv, const std::string& out = "/dev/null",
+               const std::string& err = "", double limit = 0) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -65,6 +71,7 @@ run_result run(const std::vector<std::string>& argv, const std::string& out = "/
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (out != "-") posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     run_result r;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid;
@@ -189,6 +196,18 @@ timing time_job(const job& j, int rounds) {
     return t;
 }
 
+// Our side of `j` alone (the first round only warms the caches).
+double time_ours(const job& j, int rounds) {
+    std::vector<double> a;
+    for (int r = 0; r <= rounds; ++r) {
+        remove_files(j.ours_files);
+        run_result x = run(j.ours[0], j.ours_out);
+        if (x.status != 0) fail(j.name + ": our program failed");
+        if (r > 0) a.push_back(x.seconds);
+    }
+    return median(a);
+}
+
 // How much longer our side of `four` takes than our side of `one`: both
 // run back to back in each round, so that a change in the machine's speed
 // (other work starting or ending) lands on both; the median of the rounds'
@@ -217,7 +236,7 @@ double collision_ratio(const job& j, int rounds, double stop, double& plain, dou
         remove_files(j.ours_files);
         run_result x = run(j.ours[0], j.ours_out);
         remove_files(j.theirs_files);
-        run_result y = run(j.theirs[0], j.theirs_out, stop * x.seconds);
+        run_result y = run(j.theirs[0], j.theirs_out, "", stop * x.seconds);
         if (x.status != 0) fail(j.name + ": the plain run failed");
         if (y.stopped) {
             plain = median(a.empty() ? std::vector<double>{x.seconds} : a);
@@ -285,22 +304,70 @@ void check_images(const config& c, const std::string& base, size_t words) {
         fail(base + ": the images of kovel and of the GNU chain differ");
 }
 
-// The listing has one instruction line per word.
-void check_listing(const config& c, const std::string& base, size_t words) {
+// The listing has one instruction line per word; its number of lines.
+size_t check_listing(const config& c, const std::string& base, size_t words) {
     const std::string d = c.work + "/";
     job j = list_job(c, base);
     if (run(j.ours[0]).status != 0) fail("dunvik failed on " + base + ".bin");
     const std::string text = read_file(d + base + ".lst");
-    size_t lines = 0;
+    size_t lines = 0, all_lines = 0;
     for (size_t i = 0; i < text.size();) {
         size_t e = text.find('\n', i);
         if (e == std::string::npos) e = text.size();
         if (e > i + 1 && text[i] == '\t' && text[i + 1] != '.') ++lines;
+        ++all_lines;
         i = e + 1;
     }
     if (lines != words)
         fail(base + ": the listing has " + std::to_string(lines) + " instruction lines for " + std::to_string(words) +
              " words");
+    return all_lines;
+}
+
+// kovel's image of the program `base` (base.s) holds the words the generator
+// wrote down for it.
+void check_own_image(const config& c, const std::string& base, const workload::program& p) {
+    const std::string d = c.work + "/";
+    if (run({c.kovel, "-o", d + base + ".bin", d + base + ".s"}).status != 0) fail("kovel failed on " + base + ".s");
+    const std::string image = read_file(d + base + ".bin");
+    if (image.size() != 4 * p.words) fail(base + ": kovel's image has " + std::to_string(image.size()) + " bytes");
+    for (size_t i = 0; i < p.words; ++i) {
+        uint32_t w = 0;
+        for (size_t b = 0; b < 4; ++b) w = w << 8 | uint8_t(image[4 * i + b]);
+        if (p.word_known[i] && w != p.word[i]) {
+            char at[96];
+            std::snprintf(at, sizeof at, ": word %zu is 0x%08X, not 0x%08X", i, unsigned(w), unsigned(p.word[i]));
+            fail(base + at);
+        }
+    }
+}
+
+// What the throughput figures count, found while the inputs are made and
+// checked, and handed to the timing process in DIR/counts.
+struct counts {
+    size_t prog1_lines = 0, prog1_bytes = 0, image1_listing_lines = 0, image1_bytes = 0;
+    size_t vector_lines = 0, vector_bytes = 0, vector_words = 0, vector_listing_lines = 0;
+
+    void write(const std::string& path) const {
+        write_file(path, std::to_string(prog1_lines) + " " + std::to_string(prog1_bytes) + " " +
+                             std::to_string(image1_listing_lines) + " " + std::to_string(image1_bytes) + " " +
+                             std::to_string(vector_lines) + " " + std::to_string(vector_bytes) + " " +
+                             std::to_string(vector_words) + " " + std::to_string(vector_listing_lines) + "\n");
+    }
+    static counts read(const std::string& path) {
+        counts n;
+        std::istringstream in(read_file(path));
+        in >> n.prog1_lines >> n.prog1_bytes >> n.image1_listing_lines >> n.image1_bytes >> n.vector_lines >>
+            n.vector_bytes >> n.vector_words >> n.vector_listing_lines;
+        if (!in) fail("cannot read " + path);
+        return n;
+    }
+};
+
+void print_throughput(const std::string& what, double seconds, size_t lines, const char* lines_of, size_t bytes,
+                      const char* bytes_of) {
+    std::printf("%-44s %8.4f s  %7.2f M lines/s (%s)  %8.1f MB/s (%s)\n", what.c_str(), seconds, lines / seconds / 1e6,
+                lines_of, bytes / seconds / 1e6, bytes_of);
 }
 
 void print_pair(const char* what, const timing& t, double target, const char* peer) {
@@ -370,20 +437,39 @@ std::vector<job> collision_jobs(const config& c) {
     return jobs;
 }
 
+// The rows GNU as does not know at the -march it is given here (a later
+// MIPS level's instructions): the scalar programs leave them out.
+std::vector<const rsp::op_row*> rows_gnu_as_refuses(const config& c) {
+    const std::string d = c.work + "/";
+    const testgen::gnu_probe probe = testgen::make_gnu_probe(testgen::rows_where(testgen::gnu_writes));
+    write_file(d + "probe.s", probe.source);
+    run({gnu("as"), "-EB", "-march=mips2", "-o", d + "probe.o", d + "probe.s"}, "/dev/null", d + "probe.err");
+    std::string other;
+    const std::vector<const rsp::op_row*> unknown =
+        testgen::gnu_unknown_rows(probe, d + "probe.s", read_file(d + "probe.err"), other);
+    if (!other.empty()) fail("GNU as refuses lines of " + d + "probe.s:\n" + other);
+    for (const rsp::op_row* r : unknown)
+        std::printf("GNU as -march=mips2 does not know `%s': left out of the scalar programs\n", r->mnemonic);
+    return unknown;
+}
+
 // Writes the inputs and checks both sides' output on them.
 int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     const std::string d = c.work + "/";
 
     // ---- inputs ---------------------------------------------------------------
-    const workload::program p1 = workload::scalar_program(program_lines, 1);
-    const workload::program p4 = workload::scalar_program(4 * program_lines, 1);
-    const workload::program small = workload::scalar_program(37, 3);
+    const std::vector<const rsp::op_row*> unknown = rows_gnu_as_refuses(c);
+    const workload::program p1 = workload::scalar_program(program_lines, 1, unknown);
+    const workload::program p4 = workload::scalar_program(4 * program_lines, 1, unknown);
+    const workload::program small = workload::scalar_program(37, 3, unknown);
+    const workload::program vec = workload::vector_program(program_lines);
     write_file(d + "prog1.s", p1.kovel);
     write_file(d + "prog1.gnu.s", p1.gnu);
     write_file(d + "prog4.s", p4.kovel);
     write_file(d + "prog4.gnu.s", p4.gnu);
     write_file(d + "small.s", small.kovel);
     write_file(d + "small.gnu.s", small.gnu);
+    write_file(d + "vector.s", vec.kovel);
     auto image = [&](size_t n) {
         std::vector<uint8_t> v = workload::scalar_image(n);
         return std::string(v.begin(), v.end());
@@ -396,17 +482,28 @@ int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     if (run({"/usr/bin/cc", "-O2", "-static", "-o", d + "noop", d + "noop.c"}).status != 0)
         fail("cc -O2 -static failed (is libc6-dev installed?)");
     std::printf("inputs: %zu-line program (%zu words), %zu-line program, %zu-byte image, %zu-byte image,\n"
-                "        a %zu-line source and a 4096-byte image\n",
-                p1.lines, p1.words, p4.lines, image_bytes, 4 * image_bytes, small.lines);
+                "        a %zu-line vector-heavy program (%zu words), a %zu-line source and a 4096-byte image\n",
+                p1.lines, p1.words, p4.lines, image_bytes, 4 * image_bytes, vec.lines, vec.words, small.lines);
 
     // ---- the same output on both sides ---------------------------------------
     check_images(c, "prog1", p1.words);
     check_images(c, "prog4", p4.words);
     check_images(c, "small", small.words);
-    check_listing(c, "image1", image_bytes / 4);
+    check_own_image(c, "vector", vec);
+    counts n;
+    n.prog1_lines = p1.lines;
+    n.prog1_bytes = p1.kovel.size();
+    n.image1_bytes = image_bytes;
+    n.image1_listing_lines = check_listing(c, "image1", image_bytes / 4);
     check_listing(c, "image4", image_bytes);
     check_listing(c, "small", 1024);
-    std::printf("checked: kovel's images equal as + ld + objcopy's; dunvik lists one line per word\n\n");
+    n.vector_lines = vec.lines;
+    n.vector_bytes = vec.kovel.size();
+    n.vector_words = vec.words;
+    n.vector_listing_lines = check_listing(c, "vector", vec.words);
+    n.write(d + "counts");
+    std::printf("checked: kovel's images equal as + ld + objcopy's and, for the vector program, the generator's\n"
+                "         words; dunvik lists one line per word\n\n");
 
     std::fflush(stdout);
     return 0;
@@ -495,6 +592,25 @@ int main(int argc, char** argv) {
     };
     scale("kovel", kovel_growth, a1, a4);
     scale("dunvik", dunvik_growth, l1, l4);
+
+    // The vector program has no peer; its image is kovel's.
+    const counts n = counts::read(d + "counts");
+    job av;
+    av.name = "assemble vector";
+    av.ours = {{c.kovel, "-o", d + "vector.kovel.bin", d + "vector.s"}};
+    av.ours_files = {d + "vector.kovel.bin"};
+    const double kovel_vector = time_ours(av, c.rounds);
+    const double dunvik_vector = time_ours(list_job(c, "vector"), c.rounds);
+    std::printf("\nthroughput in lines and bytes (median wall time, output written to a file; the vector program\n"
+                "has about half vector instructions, which GNU as cannot assemble: no peer)\n");
+    print_throughput("kovel, " + std::to_string(n.prog1_lines) + "-line scalar program", a1.ours, n.prog1_lines,
+                     "source", n.prog1_bytes, "source");
+    print_throughput("dunvik -O, " + std::to_string(n.image1_bytes >> 10) + " KiB scalar image", l1.ours,
+                     n.image1_listing_lines, "listing", n.image1_bytes, "image");
+    print_throughput("kovel, " + std::to_string(n.vector_lines) + "-line vector program", kovel_vector,
+                     n.vector_lines, "source", n.vector_bytes, "source");
+    print_throughput("dunvik -O, its " + std::to_string(4 * n.vector_words >> 10) + " KiB image", dunvik_vector,
+                     n.vector_listing_lines, "listing", 4 * n.vector_words, "image");
 
     std::printf("\ncollisions: %zu names or targets made to collide for the tables' former fixed hashes, against\n"
                 "            as many plain ones (target: at most 5x; medians of %d rounds; a run is stopped at %gx)\n",

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dunvik.h"
+#include "instruction_text.h"
 #include "kovel.h"
 
 namespace {
@@ -58,6 +59,12 @@ void check(uint32_t pc, uint32_t word, std::string& source, std::vector<uint8_t>
     }
 }
 
+// The bits a row's text depends on besides its selector: its operands'
+// fields; for the rows that list the whole word, every bit.
+uint32_t operand_bits(const rsp::op_row& row) {
+    return testgen::lists_whole_word(row) ? ~0u : row.ops.bits();
+}
+
 // The words whose group selector takes every value: op, then the SPECIAL
 // function, the REGIMM kind, the COP0/COP2 sub-operation, the vector
 // function and the vector load/store sub-operation, each with random fields.
@@ -70,7 +77,7 @@ std::vector<uint32_t> selector_words(uint32_t seed) {
             uint32_t r = uint32_t(rng());
             words.push_back((r & ~fixed_mask) | fixed);
             words.push_back(fixed);  // and with every other field 0
-            words.push_back(fixed | (r & ~fixed_mask & rsp::operand_bits(dunvik::find_row(fixed).kind)));
+            words.push_back(fixed | (r & ~fixed_mask & operand_bits(dunvik::find_row(fixed))));
         }
     };
     for (uint32_t op = 0; op <= F_OP.mask(); ++op) fill(F_OP.bits(), OPSPEC(op));

@@ -6,7 +6,9 @@
 
 #include <sstream>
 
+#include "image_words.h"
 #include "run_program.h"
+#include "usage_text.h"
 
 namespace {
 
@@ -14,27 +16,15 @@ const std::string dunvik = DUNVIK_BIN;
 const std::string dunvik_dbg = DUNVIK_DBG_BIN;
 
 std::string usage_text(const std::string& prog) {
-    return "Usage:\n" + prog +
-           " [options] FILE\n"
-           "Options:\n"
-           "-o OUTPUT    Select output file (default: stdout)\n"
-           "-p PC        Set start PC (default: 0x80)\n"
-           "-b SIZE      How many bytes to disassemble (default: entire input)\n"
-           "-s START     What address to start reading from (default: 0)\n"
-           "-h           This help\n"
-           "-O           Enable files that are larger than 4096 bytes\n"
-           "-v           Version information\n"
-           "-r           Write a listing that reassembles to the same bytes\n"
-           "\n"
-           "Report bugs to <bugs@kovel.invalid>\n"
-           "Press enter to continue...\n";
-}
-
-std::string words(std::initializer_list<uint32_t> ws) {
-    std::string s;
-    for (uint32_t w : ws)
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(w >> shift));
-    return s;
+    return program_usage(prog,
+                         "-o OUTPUT    Select output file (default: stdout)\n"
+                         "-p PC        Set start PC (default: 0x80)\n"
+                         "-b SIZE      How many bytes to disassemble (default: entire input)\n"
+                         "-s START     What address to start reading from (default: 0)\n"
+                         "-h           This help\n"
+                         "-O           Enable files that are larger than 4096 bytes\n"
+                         "-v           Version information\n"
+                         "-r           Write a listing that reassembles to the same bytes\n");
 }
 
 // The instruction and byte lines of a listing (function directives and

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
+#include "image_words.h"
+#include "read_file.h"
 #include "run_program.h"
 
 namespace {
@@ -14,14 +15,6 @@ const std::string kovel = KOVEL_BIN;
 const std::string dunvik = DUNVIK_BIN;
 const std::string examples = SOURCE_DIR "/examples/";
 const std::string golden = SOURCE_DIR "/tests/examples/";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -77,11 +70,6 @@ TEST(Examples, TileUsesTheSymbolsOfDmem) {
 // words, against GNU as and ld with the same program written in their
 // syntax, linked at 0x1000).
 TEST(Examples, WordsCheckedByHand) {
-    auto word_at = [](const std::string& image, size_t offset) {
-        uint32_t w = 0;
-        for (size_t i = 0; i < 4; ++i) w = w << 8 | uint8_t(image.at(offset + i));
-        return w;
-    };
     const std::string dma = read_file(golden + "dma.bin");
     EXPECT_EQ(word_at(dma, 0x00), 0x8C100000u);  // lw s0, 0, zero
     EXPECT_EQ(word_at(dma, 0x14), 0x0C000415u);  // jal dma_read (0x1054)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "run_program.h"
+#include "usage_text.h"
 
 namespace {
 
@@ -11,18 +12,13 @@ const std::string kovel = KOVEL_BIN;
 const std::string kovel_dbg = KOVEL_DBG_BIN;
 
 std::string usage_text(const std::string& prog) {
-    return "Usage:\n" + prog +
-           " [options] FILE\n"
-           "Options:\n"
-           "-o OUTPUT    Select output file ( `-' for stdout)\n"
-           "-e ADDRESS   Set start address (default: 0x80)\n"
-           "-h           This help\n"
-           "-v           Version information\n"
-           "-S FILE      Write symbols to FILE\n"
-           "-X FILE      Read symbols from FILE\n"
-           "\n"
-           "Report bugs to <bugs@kovel.invalid>\n"
-           "Press enter to continue...\n";
+    return program_usage(prog,
+                         "-o OUTPUT    Select output file ( `-' for stdout)\n"
+                         "-e ADDRESS   Set start address (default: 0x80)\n"
+                         "-h           This help\n"
+                         "-v           Version information\n"
+                         "-S FILE      Write symbols to FILE\n"
+                         "-X FILE      Read symbols from FILE\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "read_file.h"
 #include "run_program.h"
 
 namespace {
@@ -15,14 +14,6 @@ namespace {
 const std::string kovel = KOVEL_BIN;
 const std::string dunvik = DUNVIK_BIN;
 const std::string source_dir = SOURCE_DIR;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 program_result shell(const std::string& command) { return run_program("/bin/sh", {"-c", command}); }
 

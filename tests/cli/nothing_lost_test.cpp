@@ -14,19 +14,13 @@
 #include <fstream>
 #include <map>
 
+#include "image_words.h"
 #include "run_program.h"
 
 namespace {
 
 const std::string kovel = KOVEL_BIN;
 const std::string dunvik = DUNVIK_BIN;
-
-std::string words(const std::vector<uint32_t>& ws) {
-    std::string s;
-    for (uint32_t w : ws)
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(w >> shift));
-    return s;
-}
 
 // Every file of a directory with its content.
 std::map<std::string, std::string> snapshot(const temp_dir& d) {

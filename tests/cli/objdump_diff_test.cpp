@@ -1,17 +1,23 @@
-// dunvik against GNU objdump for MIPS on random scalar words: after both
-// listings are brought to one form (register names, numbers as values,
-// "imm(reg)" split, dunvik's own operand order of jalr and its "nop",
-// objdump's "neg"/"negu" for a sub/subu from r0), every
-// word must give the same mnemonic and operands.
+// dunvik against GNU objdump for MIPS on the rows of the instruction table
+// whose operands GNU can spell (instruction_text.h): every such row with its
+// operands at the ends of their ranges, then random words. After both
+// listings are brought to one form (register names, COP0 registers by
+// number, numbers as values, "imm(reg)" split, dunvik's own operand order of
+// jalr and its "nop", objdump's "neg"/"negu" for a sub/subu from r0), every
+// word must give the same mnemonic and operands. Rows objdump does not know
+// for MIPS I are left out, and named.
 //
-// The words use only the fields each instruction reads; the fields dunvik
+// The words use only the fields each row's operands fill; the fields dunvik
 // ignores stay 0, since objdump shows or rejects them.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 
-#include "rsp_word.h"
+#include "image_words.h"
+#include "instruction_text.h"
+#include "rsp_ops.h"
+#include "rsp_regs.h"
 #include "run_program.h"
 #include "test_seed.h"
 
@@ -19,53 +25,15 @@ namespace {
 
 using namespace rsp;
 
-enum class uses { rd_rt_sa, rd_rt_rs, rs, rs_rd, none, rd_rs_rt, rs_imm, target, rs_rt_imm, rt_rs_imm, rt_imm };
-
-struct kind {
-    uint32_t base;  // opcode and selector
-    uses fields;
-};
-
-std::vector<kind> scalar_kinds() {
-    std::vector<kind> k;
-    auto special = [&](uint32_t fn, uses u) { k.push_back({OPSPEC(OP_SPECIAL) | MKFUNCT(fn), u}); };
-    for (uint32_t fn : {FN_SLL, FN_SRL, FN_SRA}) special(fn, uses::rd_rt_sa);
-    for (uint32_t fn : {FN_SLLV, FN_SRLV, FN_SRAV}) special(fn, uses::rd_rt_rs);
-    special(FN_JR, uses::rs);
-    special(FN_JALR, uses::rs_rd);
-    special(FN_BREAK, uses::none);
-    for (uint32_t fn : {FN_ADD, FN_ADDU, FN_SUB, FN_SUBU, FN_AND, FN_OR, FN_XOR, FN_NOR, FN_SLT, FN_SLTU})
-        special(fn, uses::rd_rs_rt);
-    for (uint32_t rt : {RI_BLTZ, RI_BGEZ, RI_BLTZAL, RI_BGEZAL})
-        k.push_back({OPSPEC(OP_REGIMM) | MKRT(rt), uses::rs_imm});
-    for (uint32_t op : {OP_J, OP_JAL}) k.push_back({OPSPEC(op), uses::target});
-    for (uint32_t op : {OP_BEQ, OP_BNE}) k.push_back({OPSPEC(op), uses::rs_rt_imm});
-    for (uint32_t op : {OP_BLEZ, OP_BGTZ}) k.push_back({OPSPEC(op), uses::rs_imm});
-    for (uint32_t op : {OP_ADDI, OP_ADDIU, OP_SLTI, OP_SLTIU, OP_ANDI, OP_ORI, OP_XORI, OP_LB, OP_LH, OP_LW, OP_LBU,
-                        OP_LHU, OP_SB, OP_SH, OP_SW})
-        k.push_back({OPSPEC(op), uses::rt_rs_imm});
-    k.push_back({OPSPEC(OP_LUI), uses::rt_imm});
-    return k;
+// The objdump command line for an image at 0x80: MIPS I, register names
+// without aliases, COP0 registers by number, runs of zero words listed.
+std::vector<std::string> objdump_args(const std::string& file) {
+    return {"-D", "-z", "-b", "binary", "-m", "mips:3000", "-EB", "-M", "no-aliases,cp0-names=numeric",
+            "--adjust-vma=0x80", file};
 }
 
-uint32_t random_word(const kind& k, std::mt19937& rng) {
-    const uint32_t r = rng();
-    uint32_t mask = 0;
-    switch (k.fields) {
-        case uses::rd_rt_sa: mask = F_RD.bits() | F_RT.bits() | F_SA.bits(); break;
-        case uses::rd_rt_rs:
-        case uses::rd_rs_rt: mask = F_RD.bits() | F_RT.bits() | F_RS.bits(); break;
-        case uses::rs: mask = F_RS.bits(); break;
-        case uses::rs_rd: mask = F_RS.bits() | F_RD.bits(); break;
-        case uses::none: mask = 0; break;
-        case uses::rs_imm: mask = F_RS.bits() | F_IMM.bits(); break;
-        case uses::target: mask = F_TARGET.bits(); break;
-        case uses::rs_rt_imm:
-        case uses::rt_rs_imm: mask = F_RS.bits() | F_RT.bits() | F_IMM.bits(); break;
-        case uses::rt_imm: mask = F_RT.bits() | F_IMM.bits(); break;
-    }
-    return k.base | (r & mask);
-}
+// A word of `row` with random values in the fields its operands fill.
+uint32_t random_word(const op_row& row, std::mt19937& rng) { return row.match | (uint32_t(rng()) & row.ops.bits()); }
 
 // One instruction: the mnemonic and its operands, registers by name and
 // numbers as 32-bit values.
@@ -92,6 +60,8 @@ std::string normal_operand(std::string o) {
     o = trim(o);
     if (o == "zero") return "r0";
     if (o == "s8") return "fp";
+    for (const reg_name& r : COP0_REGS)
+        if (o == r.name) return REG_NUMBER_PREFIX + std::to_string(r.num);
     // Labels name their address.
     for (const char* prefix : {"func_", "l_"})
         if (o.rfind(prefix, 0) == 0) o = o.substr(std::string(prefix).size());
@@ -159,32 +129,51 @@ std::vector<insn> dunvik_listing(const std::string& text) {
     return out;
 }
 
+// The rows to compare: those whose operands GNU can spell, less those that
+// objdump does not know for MIPS I (it lists their word as ".word"; they
+// are named on the test's output).
+std::vector<const op_row*> rows_objdump_knows(const std::string& objdump) {
+    std::vector<const op_row*> rows = testgen::rows_where(testgen::gnu_writes);
+    std::vector<uint32_t> probe;
+    for (const op_row* r : rows) probe.push_back(testgen::corner_word(*r, 0x80 + 4 * uint32_t(probe.size()), testgen::corner::top));
+    temp_dir d;
+    d.write("probe.bin", words(probe));
+    const program_result p = run_program(objdump, objdump_args("probe.bin"), "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    const std::vector<insn> listed = objdump_listing(p.out);
+    EXPECT_EQ(listed.size(), rows.size()) << p.out;
+    std::vector<const op_row*> known;
+    for (size_t i = 0; i < rows.size() && i < listed.size(); ++i) {
+        if (listed[i].mnemonic == ".word")
+            std::printf("objdump -m mips:3000 does not know `%s': left out\n", rows[i]->mnemonic);
+        else
+            known.push_back(rows[i]);
+    }
+    return known;
+}
+
 TEST(ObjdumpDiff, RandomScalarWords) {
     std::string missing;
     const std::string objdump = find_tools({"mips-linux-gnu-objdump"}, missing)[0];
     if (!missing.empty()) GTEST_SKIP() << "needs " << missing << " (Debian package binutils-mips-linux-gnu)";
-    const std::vector<kind> kinds = scalar_kinds();
+    const std::vector<const op_row*> rows = rows_objdump_knows(objdump);
+    ASSERT_FALSE(rows.empty());
     for (const uint32_t seed : test_seeds({1, 2, 3})) {
         SCOPED_TRACE(seed_trace(seed));
         std::mt19937 rng(seed);
-        // More than 4096 bytes (with -O), so that every jump target stands as
-        // objdump shows it.
+        // Every row with its operands at the ends of their ranges, then
+        // random words. More than 4096 bytes (with -O), so that every jump
+        // target stands as objdump shows it.
         const size_t count = 3000;
         std::vector<uint32_t> image;
-        std::string bytes;
-        for (size_t n = 0; n < count; ++n) {
-            const uint32_t w = random_word(kinds[rng() % kinds.size()], rng);
-            image.push_back(w);
-            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char(w >> shift));
-        }
+        for (const op_row* r : rows)
+            for (testgen::corner c : testgen::CORNERS) image.push_back(testgen::corner_word(*r, 0x80 + 4 * uint32_t(image.size()), c));
+        while (image.size() < count) image.push_back(random_word(*rows[rng() % rows.size()], rng));
         temp_dir d;
-        d.write("random.bin", bytes);
+        d.write("random.bin", words(image));
         program_result ours = run_program(DUNVIK_BIN, {"-O", "random.bin"}, "", d.path());
         ASSERT_EQ(ours.status, 0) << ours.err;
-        program_result theirs = run_program(
-            objdump, {"-D", "-b", "binary", "-m", "mips:3000", "-EB", "-M", "no-aliases", "--adjust-vma=0x80",
-                      "random.bin"},
-            "", d.path());
+        program_result theirs = run_program(objdump, objdump_args("random.bin"), "", d.path());
         ASSERT_EQ(theirs.status, 0) << theirs.err;
         const std::vector<insn> a = dunvik_listing(ours.out), b = objdump_listing(theirs.out);
         ASSERT_EQ(a.size(), count);

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "image_words.h"
+#include "read_file.h"
 #include "rsp_word.h"
 #include "run_program.h"
 #include "test_seed.h"
@@ -34,7 +34,7 @@ std::string random_image(std::mt19937& rng, size_t size) {
             case 1: w = rsp::OPSPEC(rsp::OP_JAL) | (0x20 + uint32_t(rng() % 64)); break;
             default: break;
         }
-        for (int s = 24; s >= 0; s -= 8) bytes.push_back(char(uint8_t(w >> s)));
+        bytes += words({w});
     }
     bytes.resize(size);
     return bytes;
@@ -110,10 +110,7 @@ TEST(ReassembleListing, FixtureImagesRebuild) {
         SCOPED_TRACE(entry.path().filename().string());
         for (uint32_t pc : {0x80u, 0x04001000u}) {
             temp_dir d;
-            std::ifstream f(entry.path(), std::ios::binary);
-            std::stringstream ss;
-            ss << f.rdbuf();
-            d.write("src.s", ss.str());
+            d.write("src.s", read_file(entry.path().string()));
             program_result p = run_program(KOVEL_BIN, {"-e", hex32(pc), "-o", "in.bin", "src.s"}, "", d.path());
             ASSERT_EQ(p.status, 0) << p.err;
             const std::string image = d.read("in.bin");
@@ -130,11 +127,7 @@ TEST(ReassembleListing, LinesOfTheListing) {
     temp_dir d;
     // jal to the third word, a load, a branch back, an unknown word, a lane
     // selector the assembler never writes, then two trailing bytes.
-    const uint32_t words[] = {0x0D000402, 0x8FBFFFFC, 0x1500FFFD, 0xFC000000, 0x4A0208F0};
-    std::string image;
-    for (uint32_t w : words)
-        for (int s = 24; s >= 0; s -= 8) image.push_back(char(uint8_t(w >> s)));
-    image += "\xAB\xCD";
+    const std::string image = words({0x0D000402, 0x8FBFFFFC, 0x1500FFFD, 0xFC000000, 0x4A0208F0}) + "\xAB\xCD";
     d.write("in.bin", image);
     listed l = list_and_rebuild(d, {}, 0x04001000);
     ASSERT_EQ(l.err, "");

@@ -11,21 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "dunvik.h"
 #include "kovel.h"
+#include "read_file.h"
 
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // One annotated line of a fixture.
 struct expected_word {
@@ -71,7 +64,7 @@ TEST(AsmFixtures, EveryLineEncodesAsAnnotated) {
     for (const auto& path : fixture_files()) {
         ++files;
         SCOPED_TRACE(path.filename().string());
-        std::string source = slurp(path);
+        std::string source = read_file(path.string());
         std::vector<uint8_t> expected;
         for (const expected_word& e : annotated_lines(source))
             for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(uint8_t(e.word >> shift));
@@ -96,7 +89,7 @@ TEST(AsmFixtures, EveryWordDisassemblesAsAnnotated) {
     for (const auto& path : fixture_files()) {
         const std::string name = path.filename().string();
         uint32_t pc = 0x80;
-        for (const expected_word& e : annotated_lines(slurp(path))) {
+        for (const expected_word& e : annotated_lines(read_file(path.string()))) {
             SCOPED_TRACE(name + ":" + std::to_string(e.line_no) + ": " + e.source);
             dunvik::line_buffer line;
             EXPECT_EQ(dunvik::dunvik_one(line, pc, e.word, nullptr), 0) << "not decoded: " << line.text;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dunvik.h"
+#include "instruction_text.h"
 #include "test_seed.h"
 
 namespace {
@@ -212,7 +213,7 @@ TEST(DunvikDecode, NameTables) {
         EXPECT_EQ(decode(special(FN_OR, r, r, r)), "or     " + s + ", " + s + ", " + s);
         const std::string v = "ve" + std::to_string(r);
         EXPECT_EQ(decode(vec(VF_VADD, r, r, r, 0)), "vadd   " + v + ", " + v + ", " + v + "[0]");
-        const std::string c0 = r < 16 ? cop0[r] : "$" + std::to_string(r);
+        const std::string c0 = r < 16 ? cop0[r] : std::string("$").append(std::to_string(r));
         EXPECT_EQ(decode(OPSPEC(OP_COP0) | MKRS(C0_MFC0) | MKRT(r) | MKRD(r)), "mfc0   " + s + ", " + c0);
     }
     // The lane patterns: the digit at position 7 - destination lane.
@@ -228,7 +229,7 @@ TEST(DunvikDecode, NameTables) {
 
 TEST(DunvikDecode, EveryRowIsFoundByItsSelector) {
     for (const dunvik::decode_row& r : dunvik::decode_rows()) {
-        if (r.kind == dunvik::form::unknown) continue;
+        if (testgen::lists_whole_word(r)) continue;
         uint32_t w = r.match | (r.read_mask() & ~r.mask);
         EXPECT_EQ(&dunvik::find_row(w), &r) << r.mnemonic;
         EXPECT_EQ(r.read_mask() & r.mask, r.mask) << r.mnemonic;
@@ -257,7 +258,7 @@ TEST(DunvikDecode, ReadBitsDecideTheText) {
                     EXPECT_EQ(&dunvik::find_row(flipped), &r) << r.mnemonic << " bit " << bit;
                     EXPECT_EQ(decode(flipped), text) << r.mnemonic << " bit " << bit;
                     ++checked_outside;
-                } else if (!(r.kind == dunvik::form::cop2v_vl_8_s2_8 && F_EL.bits() & (1u << bit))) {
+                } else if (!(r.ops.has(operand_names::vt_lane) && F_EL.bits() & (1u << bit))) {
                     EXPECT_NE(decode(flipped), text) << r.mnemonic << " bit " << bit << std::hex << " " << w;
                 }
             }

@@ -1,14 +1,17 @@
 // The instruction and register tables in both directions: every row's
-// selector with canonical operands decodes to that row, and for every row
-// the assembler knows, the disassembler's text of that word assembles back
-// to the same word. Rows are walked from the table itself, so a new row is
-// checked without touching this file.
+// selector with its operands at the corners of their ranges (the operand
+// kinds' own ranges) decodes to that row, and for every row the assembler
+// knows, the disassembler's text of that word assembles back to the same
+// word. Rows and operands are walked from the table itself, so a new row or
+// operand kind is checked without touching this file.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "dunvik.h"
+#include "instruction_text.h"
 #include "kovel.h"
 #include "kovel_operands.h"
 #include "rsp_ops.h"
@@ -18,35 +21,11 @@ namespace {
 
 using namespace rsp;
 
-// Operand fields of each form, chosen so that every operand is written out
-// (no register 0 that could hide a swapped field) and lies in the range
-// the assembler accepts.
-uint32_t canonical_operands(form f) {
-    switch (f) {
-        case form::special_empty: return 0;
-        case form::special_rd_rt_s: return MKRD(8) | MKRT(9) | MKSA(4);
-        case form::special_rd_rt_rs:
-        case form::special_rd_rs_rt: return MKRD(8) | MKRT(9) | MKRS(10);
-        case form::special_rs: return MKRS(31);
-        case form::special_rs_rd: return MKRS(25) | MKRD(2);
-        case form::rs_branch: return MKRS(8) | MKIMM(3);
-        case form::main_jump: return 0x40;
-        case form::main_rs_rt_branch: return MKRS(8) | MKRT(9) | MKIMM(0xFFFF);
-        case form::main_rt_rs_imm: return MKRT(8) | MKRS(9) | MKIMM(0xFFFF);
-        case form::main_rt_rs_uimm: return MKRT(8) | MKRS(9) | MKIMM(0xABCD);
-        case form::main_rt_uimm: return MKRT(8) | MKIMM(0x1234);
-        case form::main_rt_imm_rs: return MKRT(31) | MKRS(29) | MKIMM(0xFFFC);
-        case form::cop0_rt_c0rd: return MKRT(8) | MKRD(4);
-        case form::cop2_rt_vrd_dest: return MKRT(8) | MKRD(1) | MKSA(2);
-        case form::cop2_rt_flag: return MKRT(8) | MKRD(1);
-        case form::cop2v_vl_s1_s2_el: return MKSA(1) | MKRD(2) | MKRT(3) | MKE1(5);
-        case form::cop2v_vl_accum: return MKSA(1) | MKE1(EL_ACCUM_L);
-        case form::cop2v_vl_8_s2_8: return MKSA(1) | MKRD(2) | MKRT(3) | MKE1(EL_SINGLE_LANE + 4);
-        case form::cop2_loadstore: return MKRT(1) | MKDEL(8) | F_OFFSET.pack(0x7F) | MKRS(2);
-        case form::unknown:
-        case form::count: break;
-    }
-    return 0;
+// The values of a row's parts at a corner, in source order.
+std::vector<int64_t> corner_values(const op_row& row, uint32_t pc, testgen::corner c) {
+    std::vector<int64_t> v;
+    testgen::for_each_part(row, [&](const operand_part& p) { v.push_back(testgen::corner_value(p, pc, c, int(v.size()))); });
+    return v;
 }
 
 uint32_t assemble_one(const std::string& line, uint32_t pc, std::string& messages) {
@@ -56,40 +35,90 @@ uint32_t assemble_one(const std::string& line, uint32_t pc, std::string& message
 }
 
 TEST(InstructionTable, EveryRowBothWays) {
+    std::minstd_rand rng(7);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    rules.varied_commas = true;
+    testgen::line_maker maker(choose, rules);
     int assembled = 0;
     for (const op_row& row : op_rows()) {
-        if (row.kind == form::unknown) continue;
+        if (testgen::lists_whole_word(row)) continue;
         SCOPED_TRACE(row.mnemonic);
-        const uint32_t operands = canonical_operands(row.kind);
-        ASSERT_EQ(operands & ~operand_bits(row.kind), 0u) << "canonical operands outside the form's fields";
-        const uint32_t word = row.match | operands;
-        EXPECT_EQ(&dunvik::find_row(word), &row);
-
         const kovel::opdesc* op = kovel::in_ops_set(row.mnemonic, std::strlen(row.mnemonic));
         if (!row.assembles()) {
             EXPECT_EQ(op, nullptr) << "the assembler knows a row marked for the disassembler alone";
+            EXPECT_EQ(&dunvik::find_row(row.match), &row);
             continue;
         }
         ASSERT_NE(op, nullptr);
         EXPECT_STREQ(op->name, row.mnemonic);
         EXPECT_EQ(op->match, row.match);
 
-        for (uint32_t pc : {0x80u, 0x1000u}) {
-            dunvik::line_buffer text;
-            ASSERT_EQ(dunvik::dunvik_one(text, pc, word, nullptr, dunvik::syntax::source), 0);
-            std::string messages;
-            EXPECT_EQ(assemble_one(text.text, pc, messages), word) << text.text << "\n" << messages;
-            EXPECT_EQ(messages, "");
-        }
+        for (uint32_t pc : {0x80u, 0x1000u, 0x04001000u})
+            for (testgen::corner c : testgen::CORNERS) {
+                const uint32_t word = testgen::corner_word(row, pc, c);
+                SCOPED_TRACE(std::string(testgen::corner_name(c)) + " at " + std::to_string(pc));
+                // Every part at the bottom of its range can be the word of a
+                // narrower row (sll's is nop's).
+                if (c != testgen::corner::bottom) {
+                    EXPECT_EQ(&dunvik::find_row(word), &row) << std::hex << word;
+                }
+                dunvik::line_buffer text;
+                ASSERT_EQ(dunvik::dunvik_one(text, pc, word, nullptr, dunvik::syntax::source), 0);
+                std::string messages;
+                EXPECT_EQ(assemble_one(text.text, pc, messages), word) << text.text << "\n" << messages;
+                EXPECT_EQ(messages, "");
+                // And as the tests write the row (any spelling of each part).
+                const std::vector<int64_t> values = corner_values(row, pc, c);
+                const testgen::line l = maker.make(row, pc, &values);
+                ASSERT_TRUE(l.valid && l.word_known);
+                ASSERT_EQ(l.word, word);
+                messages.clear();
+                EXPECT_EQ(assemble_one(l.text, pc, messages), word) << l.text << "\n" << messages;
+                EXPECT_EQ(messages, "");
+            }
         ++assembled;
     }
     EXPECT_GT(assembled, 100);
 }
 
+// One step beyond either end of any part's range, with the other parts in
+// range, the line is refused with a message.
+TEST(InstructionTable, EveryPartBeyondItsRangeIsRefused) {
+    std::minstd_rand rng(11);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    testgen::line_maker maker(choose, rules);
+    for (const op_row& row : op_rows()) {
+        if (!row.assembles()) continue;
+        SCOPED_TRACE(row.mnemonic);
+        for (uint32_t pc : {0x80u, 0x04001000u}) {
+            size_t i = 0;
+            testgen::for_each_part(row, [&](const operand_part& p) {
+                const testgen::value_range r = testgen::range_of(p, pc);
+                for (int64_t beyond : {r.lo - 1, r.hi + 1}) {
+                    std::vector<int64_t> values = corner_values(row, pc, testgen::corner::top);
+                    values[i] = beyond;
+                    const testgen::line l = maker.make(row, pc, &values);
+                    EXPECT_FALSE(l.valid);
+                    std::string messages;
+                    std::vector<uint8_t> image;
+                    EXPECT_LT(kovel::kovel_file(pc, l.text + "\n", "row.s", image, nullptr, nullptr, messages), 0)
+                        << l.text << " at " << pc;
+                    EXPECT_NE(messages.find("Error assembling"), std::string::npos) << l.text << "\n" << messages;
+                }
+                ++i;
+            });
+        }
+    }
+}
+
 TEST(InstructionTable, UnrecognisedRowsCloseEachGroup) {
     // Every primary opcode without a row of its own falls to the catch-all.
     const op_row& last = op_rows().back();
-    EXPECT_EQ(last.kind, form::unknown);
+    EXPECT_TRUE(testgen::lists_whole_word(last));
     EXPECT_EQ(&dunvik::find_row(OPSPEC(17)), &last);
     EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(1)).mnemonic, "// ? (COP2)");
     EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(C2_VECTOR) | MKFUNCT(63)).mnemonic, "// ? (VECTOR OP)");

@@ -82,7 +82,7 @@ TEST(SymbolList, NameIndexAgreesWithTheList) {
         names.push_back(std::string(n, 'k'));
         names.push_back(std::string(n - 1, 'k') + "j");
     }
-    for (int i = 0; i < 3000; ++i) names.push_back("L" + std::to_string(i));
+    for (int i = 0; i < 3000; ++i) names.push_back(std::string("L").append(std::to_string(i)));
     uint32_t addr = 0;
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < names.size(); ++i) {

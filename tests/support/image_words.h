@@ -1,0 +1,28 @@
+// Images as the programs read and write them: words, most significant byte
+// first.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// The bytes of `ws`, one word after the other.
+inline std::string words(std::initializer_list<uint32_t> ws) {
+    std::string s;
+    for (uint32_t w : ws)
+        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(uint8_t(w >> shift)));
+    return s;
+}
+inline std::string words(const std::vector<uint32_t>& ws) {
+    std::string s;
+    for (uint32_t w : ws) s += words({w});
+    return s;
+}
+
+// The word that starts at byte `offset` of `bytes`.
+inline uint32_t word_at(const std::string& bytes, size_t offset) {
+    uint32_t w = 0;
+    for (size_t i = 0; i < 4; ++i) w = w << 8 | uint8_t(bytes.at(offset + i));
+    return w;
+}

@@ -1,0 +1,460 @@
+// Instruction lines written from the instruction table, for the tests, the
+// benchmarks and the fuzz targets. For a row, every part of every operand
+// (rsp_operands.h) gets a value from its range (`min`..`max`; the field
+// holds value + `bias`) and is written as its `part_syntax` says: in this
+// assembler's syntax and, for the parts GNU as has, in GNU as syntax. When no
+// symbol stands among the operands, the line also carries the word it must
+// assemble to: the row's match with each part's value in its field.
+//
+// Only this file knows how a part is written; a new operand kind whose parts
+// have an existing syntax needs nothing here, a new syntax one case in
+// `line_maker::draw` and, where GNU as has it, in `gnu_has`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rsp_operands.h"
+#include "rsp_ops.h"
+#include "rsp_regs.h"
+#include "rsp_word.h"
+
+namespace testgen {
+
+// ---- choices ---------------------------------------------------------------------
+
+// Where the choices come from: `below(n)` gives a number from 0 to n - 1.
+class chooser {
+public:
+    explicit chooser(std::function<uint64_t(uint64_t)> below) : below_(std::move(below)) {}
+
+    uint64_t below(uint64_t n) { return n <= 1 ? 0 : below_(n) % n; }
+    // lo..hi, both included.
+    int64_t pick(int64_t lo, int64_t hi) { return lo + int64_t(below(uint64_t(hi - lo) + 1)); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+    template <class T>
+    const T& one_of(const std::vector<T>& list) {
+        return list[size_t(below(list.size()))];
+    }
+
+private:
+    std::function<uint64_t(uint64_t)> below_;
+};
+
+// A chooser drawing from a random engine of 32 bits or more (std::mt19937).
+template <class Engine>
+chooser engine_chooser(Engine& engine) {
+    return chooser([&engine](uint64_t n) {
+        uint64_t v = uint64_t(engine());
+        if (n > 0xFFFFFFFFull) v = v << 32 | uint64_t(engine());
+        return v % n;
+    });
+}
+
+// ---- rows --------------------------------------------------------------------------
+
+// The rows that close each group of the table: their line is the whole word
+// as a comment, they have no mnemonic.
+inline bool lists_whole_word(const rsp::op_row& row) {
+    return !row.assembles() && std::string_view(row.mnemonic).substr(0, 2) == "//";
+}
+
+// The rows that satisfy `keep`, in table order.
+template <class Keep>
+std::vector<const rsp::op_row*> rows_where(Keep keep) {
+    std::vector<const rsp::op_row*> out;
+    for (const rsp::op_row& r : rsp::op_rows())
+        if (keep(r)) out.push_back(&r);
+    return out;
+}
+
+// The rows the assembler knows whose operands are exactly `kinds`.
+inline std::vector<const rsp::op_row*> rows_with(std::initializer_list<rsp::operand> kinds) {
+    return rows_where([&](const rsp::op_row& r) {
+        if (!r.assembles() || r.ops.count != kinds.size()) return false;
+        size_t i = 0;
+        for (rsp::operand k : kinds)
+            if (r.ops.kind[i++] != k) return false;
+        return true;
+    });
+}
+
+// Calls `f(part)` for every part of the row's operands, in source order.
+template <class F>
+void for_each_part(const rsp::op_row& row, F f) {
+    for (uint8_t k = 0; k < row.ops.count; ++k) {
+        const rsp::operand_kind& kind = rsp::kind_of(row.ops.kind[k]);
+        for (uint8_t p = 0; p < kind.part_count; ++p) f(kind.part[p]);
+    }
+}
+
+// Whether GNU as has a spelling for a part of this syntax.
+constexpr bool gnu_has(rsp::part_syntax s) {
+    using ps = rsp::part_syntax;
+    switch (s) {
+        case ps::scalar_reg:
+        case ps::cop0_reg:
+        case ps::shift:
+        case ps::simm16:
+        case ps::uimm16:
+        case ps::branch:
+        case ps::jump:
+        case ps::base:
+        case ps::link: return true;
+        case ps::vector_reg:
+        case ps::index:
+        case ps::flag:
+        case ps::accumulator:
+        case ps::vector_offset: return false;
+    }
+    return false;
+}
+
+// Rows the assembler knows and GNU as can be given: every part has a GNU
+// spelling (whether GNU as knows the mnemonic for a given -march is for GNU
+// as to say).
+inline bool gnu_writes(const rsp::op_row& row) {
+    bool all = row.assembles();
+    for_each_part(row, [&](const rsp::operand_part& p) { all = all && gnu_has(p.syntax); });
+    return all;
+}
+
+// The bytes of one offset unit of a vector load or store: its access size,
+// by the sub-operation in the row's selector.
+inline int32_t offset_unit(const rsp::op_row& row) { return int32_t(1) << rsp::ls_shift(rsp::F_RD.get(row.match)); }
+
+// The values a part may take in an instruction at `pc`. A jump reaches every
+// target below 0x4000000, and from a delay slot at 0x4000000 or above every
+// target of the slot's 256 MiB region: the whole field.
+struct value_range {
+    int64_t lo, hi;
+};
+inline value_range range_of(const rsp::operand_part& p, uint32_t pc) {
+    if (p.syntax == rsp::part_syntax::jump && pc + 4u < rsp::JUMP_LOW_LIMIT)
+        return {p.min, int64_t(rsp::JUMP_LOW_LIMIT >> 2) - 1};
+    return {p.min, p.max};
+}
+
+// The bits a part's value puts into the word.
+inline uint32_t field_bits(const rsp::operand_part& p, int64_t value) {
+    return p.f.pack(uint32_t(int64_t(p.bias) + value));
+}
+
+// Values for every part of a row at once, for walks over the table: each
+// part by its position among the row's parts (counted in source order).
+//   top       the top of its range less the position: no register is 0 and
+//             no two parts of a row are alike, so a part in the wrong field
+//             shows;
+//   bottom    the bottom of its range plus the position;
+//   negative  parts that take negative values at -1 less the position (a
+//             branch backwards, an offset below its base), the others as top.
+enum class corner { top, bottom, negative };
+inline constexpr corner CORNERS[] = {corner::top, corner::bottom, corner::negative};
+inline const char* corner_name(corner c) {
+    switch (c) {
+        case corner::top: return "top";
+        case corner::bottom: return "bottom";
+        case corner::negative: return "negative";
+    }
+    return "?";
+}
+inline int64_t corner_value(const rsp::operand_part& p, uint32_t pc, corner c, int position) {
+    const value_range r = range_of(p, pc);
+    switch (c) {
+        case corner::top: return r.hi - position;
+        case corner::bottom: return r.lo + position;
+        case corner::negative: return r.lo < 0 ? -1 - position : r.hi - position;
+    }
+    return r.lo;
+}
+// The word of `row` at `pc` with every part at `c`.
+inline uint32_t corner_word(const rsp::op_row& row, uint32_t pc, corner c) {
+    uint32_t w = row.match;
+    int position = 0;
+    for_each_part(row, [&](const rsp::operand_part& p) { w |= field_bits(p, corner_value(p, pc, c, position++)); });
+    return w;
+}
+
+// The address a branch or jump at `pc` goes to for a part value.
+inline uint32_t branch_address(uint32_t pc, int64_t offset) { return pc + 4u + uint32_t(offset) * 4u; }
+inline uint32_t jump_address(uint32_t pc, int64_t field) {
+    const uint32_t slot = pc + 4u;
+    const uint32_t region = slot >= rsp::JUMP_LOW_LIMIT ? slot & rsp::JUMP_REGION_BITS : 0;
+    return region | uint32_t(field) << 2;
+}
+
+// ---- lines -------------------------------------------------------------------------
+
+struct text_rules {
+    bool every_base = false;     // numbers also as "0X...", in octal and with a "+"; else decimal or "0x..."
+    bool varied_commas = false;  // ", ", ",", " , ", " ," or ",\t" where the syntax lets space stand
+    bool edges = false;          // half the numbers at an end of their range or one beyond it, and
+                                 // some targets and vector offsets off their alignment
+    int symbol_percent = 0;      // 16-bit immediates as %hi(...) or %lo(...) of line_names::symbol
+    bool gnu = false;            // GNU as's line too, with registers GNU as takes (gnu_takes)
+};
+
+// The names lines may use. An empty function, or an empty name: a number.
+struct line_names {
+    // Where a branch or a jump goes.
+    std::function<std::string(rsp::part_syntax)> target;
+    // What %hi(...) and %lo(...) hold: a symbol or a number.
+    std::function<std::string()> symbol;
+};
+
+// One part as drawn.
+struct part_text {
+    const rsp::operand_part* part = nullptr;
+    int64_t value = 0;     // the part's value, unless `known` is false
+    bool known = true;     // false: a symbol's (the assembler's to find)
+    bool omitted = false;  // an optional part left out (its value is the default)
+    bool valid = true;     // in range and aligned: the assembler takes it
+    std::string text, gnu;
+};
+
+struct line {
+    std::string text;  // this assembler's line
+    std::string gnu;   // GNU as's line (text_rules::gnu)
+    bool valid = true;  // every part in range and aligned: the assembler takes the line
+    bool word_known = true;
+    uint32_t word = 0;  // what `text` assembles to, when valid and word_known
+};
+
+// Register choices GNU as refuses where this assembler takes them: jalr's
+// link register equal to the one it jumps to ("source and destination must
+// be different"; without the link, ra), and ra as the register that GNU's
+// linking branches test ("the source register must not be $31").
+inline bool gnu_takes(const rsp::op_row& row, const std::vector<part_text>& parts) {
+    const std::string_view m = row.mnemonic;
+    const bool linking_branch = m == "bltzal" || m == "bgezal";
+    for (const part_text& p : parts) {
+        if (p.part->syntax == rsp::part_syntax::link)
+            for (const part_text& q : parts)
+                if (q.part->syntax == rsp::part_syntax::scalar_reg && q.value == p.value) return false;
+        if (linking_branch && p.part->syntax == rsp::part_syntax::scalar_reg && p.value == rsp::REG_LINK)
+            return false;
+    }
+    return true;
+}
+
+class line_maker {
+public:
+    line_maker(chooser& choose, text_rules rules, line_names names = {})
+        : c_(choose), rules_(rules), names_(std::move(names)) {}
+
+    // A line of `row` for the address `pc`; with `values`, part i (counted
+    // over the row's parts in source order) takes values[i] and only its
+    // spelling is drawn.
+    line make(const rsp::op_row& row, uint32_t pc, const std::vector<int64_t>* values = nullptr) {
+        std::vector<part_text> parts;
+        for (int attempt = 0;; ++attempt) {
+            parts.clear();
+            for_each_part(row, [&](const rsp::operand_part& p) {
+                parts.push_back(draw(p, row, pc, values ? &values->at(parts.size()) : nullptr));
+            });
+            if (!rules_.gnu || attempt == 100 || gnu_takes(row, parts)) break;
+        }
+        line out;
+        out.word = row.match;
+        for (const part_text& p : parts) {
+            out.valid = out.valid && p.valid;
+            if (p.known) {
+                out.word |= field_bits(*p.part, p.value);
+            } else {
+                out.word_known = false;
+            }
+        }
+        out.text = row.mnemonic + own_operands(row, parts);
+        if (rules_.gnu) out.gnu = row.mnemonic + gnu_operands(row, parts);
+        return out;
+    }
+
+    // A number as this assembler reads one with a base prefix.
+    std::string number(int64_t v) {
+        const uint64_t m = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+        std::string sign = v < 0 ? "-" : "";
+        char b[32];
+        switch (rules_.every_base ? c_.pick(0, 3) : c_.pick(0, 1)) {
+            case 0: std::snprintf(b, sizeof b, "%llu", (unsigned long long)m); break;
+            case 1: std::snprintf(b, sizeof b, "0x%llx", (unsigned long long)m); break;
+            case 2: std::snprintf(b, sizeof b, "0X%llX", (unsigned long long)m); break;
+            default: std::snprintf(b, sizeof b, "0%llo", (unsigned long long)m); break;
+        }
+        if (rules_.every_base && v >= 0 && c_.chance(5)) sign = "+";
+        return sign + b;
+    }
+
+private:
+    int64_t value_in(value_range r) {
+        if (rules_.edges && c_.chance(50)) {
+            const int64_t edges[] = {r.lo - 1, r.lo, r.lo + 1, r.hi - 1, r.hi, r.hi + 1};
+            return edges[c_.below(6)];
+        }
+        return c_.pick(r.lo, r.hi);
+    }
+
+    std::string scalar_name(int64_t v) {
+        std::vector<const char*> names;
+        for (const rsp::reg_name& r : rsp::SCALAR_REGS)
+            if (r.num == v) names.push_back(r.name);
+        if (names.empty()) return rsp::REG_NUMBER_PREFIX + std::to_string(v);
+        switch (c_.pick(0, 3)) {
+            case 0: return rsp::REG_NUMBER_PREFIX + std::to_string(v);
+            case 1: return rsp::REG_NUMBER_PREFIX + std::string(c_.one_of(names));
+            default: return c_.one_of(names);
+        }
+    }
+    std::string cop0_name(int64_t v) {
+        for (const rsp::reg_name& r : rsp::COP0_REGS)
+            if (r.num == v && c_.chance(70)) return (c_.chance(50) ? "$" : "") + std::string(r.name);
+        return rsp::REG_NUMBER_PREFIX + std::to_string(v);
+    }
+    std::string vector_name(int64_t v) {
+        static const std::vector<std::string> prefixes = {std::string(rsp::VREG_PREFIX), "v",
+                                                          std::string(1, rsp::REG_NUMBER_PREFIX)};
+        return c_.one_of(prefixes) + std::to_string(v);
+    }
+    static std::string gnu_reg(int64_t v) { return rsp::REG_NUMBER_PREFIX + std::to_string(v); }
+
+    part_text draw(const rsp::operand_part& p, const rsp::op_row& row, uint32_t pc, const int64_t* pinned) {
+        using ps = rsp::part_syntax;
+        part_text t;
+        t.part = &p;
+        const value_range r = range_of(p, pc);
+        t.value = pinned ? *pinned : value_in(r);
+        t.valid = t.value >= r.lo && t.value <= r.hi;
+        // Bytes off a target's or an offset's alignment.
+        const auto misalign = [&](int64_t unit) -> int64_t {
+            if (!rules_.edges || unit <= 1 || !c_.chance(10)) return 0;
+            t.valid = false;
+            return c_.pick(1, unit - 1);
+        };
+        auto name_for = [&](ps s) { return names_.target ? names_.target(s) : std::string(); };
+        switch (p.syntax) {
+            case ps::scalar_reg:
+            case ps::base:
+                t.text = scalar_name(t.value);
+                t.gnu = gnu_reg(t.value);
+                break;
+            case ps::link:
+                if (!pinned && c_.chance(50)) t.value = rsp::REG_LINK;
+                t.omitted = t.value == rsp::REG_LINK && c_.chance(50);
+                t.text = scalar_name(t.value);
+                t.gnu = gnu_reg(t.value);
+                break;
+            case ps::cop0_reg:
+                t.text = cop0_name(t.value);
+                t.gnu = gnu_reg(t.value);
+                break;
+            case ps::vector_reg: t.text = vector_name(t.value); break;
+            case ps::shift:
+                t.text = number(t.value);
+                t.gnu = std::to_string(t.value);
+                break;
+            case ps::simm16:
+            case ps::uimm16:
+                if (names_.symbol && c_.chance(rules_.symbol_percent)) {
+                    t.text = t.gnu = (c_.chance(50) ? "%hi(" : "%lo(") + names_.symbol() + ")";
+                    t.known = false;
+                } else {
+                    t.text = number(t.value);
+                    t.gnu = std::to_string(t.value);
+                }
+                break;
+            case ps::branch:
+            case ps::jump:
+                if (std::string name = name_for(p.syntax); !name.empty()) {
+                    t.text = t.gnu = name;
+                    t.known = false;
+                } else {
+                    const uint32_t to = uint32_t(
+                        (p.syntax == ps::branch ? branch_address(pc, t.value) : jump_address(pc, t.value)) +
+                        misalign(4));
+                    // The assembler reads a 32-bit number: the upper half as negative.
+                    t.text = number(int32_t(to));
+                    t.gnu = std::to_string(int32_t(to));
+                }
+                break;
+            case ps::index: t.text = "[" + std::to_string(t.value) + "]"; break;
+            case ps::flag: t.text = std::string(rsp::FLAG_PREFIX) + std::to_string(t.value); break;
+            case ps::accumulator:
+                t.text = number(t.value);
+                for (const rsp::reg_name& r : rsp::ACCUM_REGS)
+                    if (r.num == t.value && c_.chance(50)) t.text = r.name;
+                break;
+            case ps::vector_offset: {
+                const int64_t unit = offset_unit(row);
+                t.text = number(t.value * unit + misalign(unit));
+                break;
+            }
+        }
+        return t;
+    }
+
+    // Between two operands (and between the offset and the base of a scalar
+    // load or store); after "]" the comma comes at once.
+    std::string comma(rsp::part_syntax after) {
+        if (after == rsp::part_syntax::index) return rules_.varied_commas && c_.chance(50) ? "," : ", ";
+        static const std::vector<std::string> forms = {", ", ",", " , ", " ,", ",\t"};
+        return rules_.varied_commas ? c_.one_of(forms) : ", ";
+    }
+
+    std::string own_operands(const rsp::op_row& row, const std::vector<part_text>& parts) {
+        std::string s;
+        size_t i = 0;
+        const rsp::operand_part* last = nullptr;
+        for (uint8_t k = 0; k < row.ops.count; ++k) {
+            const rsp::operand_kind& kind = rsp::kind_of(row.ops.kind[k]);
+            for (uint8_t p = 0; p < kind.part_count; ++p, ++i) {
+                const part_text& t = parts[i];
+                if (t.omitted) continue;
+                const rsp::part_syntax syntax = t.part->syntax;
+                if (!last) {
+                    s += " ";
+                } else if (syntax == rsp::part_syntax::base && last->syntax == rsp::part_syntax::vector_offset) {
+                    s += "(" + t.text + ")";
+                    last = t.part;
+                    continue;
+                } else if (syntax != rsp::part_syntax::index) {
+                    s += comma(last->syntax);
+                }
+                s += t.text;
+                last = t.part;
+            }
+        }
+        return s;
+    }
+
+    // GNU as: "offset(base)" with the offset signed, and jalr's link
+    // register first.
+    static std::string gnu_operands(const rsp::op_row& row, const std::vector<part_text>& parts) {
+        std::vector<std::string> ops;
+        size_t i = 0;
+        for (uint8_t k = 0; k < row.ops.count; ++k) {
+            const rsp::operand_kind& kind = rsp::kind_of(row.ops.kind[k]);
+            const part_text& first = parts[i];
+            if (kind.part_count == 2 && parts[i + 1].part->syntax == rsp::part_syntax::base) {
+                const std::string offset = first.known ? std::to_string(int16_t(uint16_t(first.value))) : first.gnu;
+                ops.push_back(offset + "(" + parts[i + 1].gnu + ")");
+            } else if (first.part->syntax == rsp::part_syntax::link) {
+                if (!first.omitted) ops.insert(ops.begin(), first.gnu);
+            } else {
+                ops.push_back(first.gnu);
+            }
+            i += kind.part_count;
+        }
+        std::string s;
+        for (size_t n = 0; n < ops.size(); ++n) s += (n == 0 ? " " : ", ") + ops[n];
+        return s;
+    }
+
+    chooser& c_;
+    text_rules rules_;
+    line_names names_;
+};
+
+}  // namespace testgen
