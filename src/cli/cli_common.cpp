@@ -66,6 +66,13 @@ extern "C" void end_on_signal(int sig) {
     raise(sig);
 }
 
+// The pause of a failed run where no stream may be used: a mapped input
+// that shrank ends the run from its bus error handler.
+void pause_in_signal_handler() {
+    char c;
+    (void)!::read(0, &c, 1);
+}
+
 }  // namespace
 
 void cli_start() {
@@ -87,6 +94,7 @@ void cli_start() {
         sa.sa_flags = SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
+    input_file::on_shrunk(pause_in_signal_handler);
 }
 
 bool cli_open_output(const cli_io& io, output_file& file, const std::string& name) {

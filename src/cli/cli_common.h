@@ -46,7 +46,9 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
 // closed are opened on /dev/null (so that no file the run opens takes their
 // place; output and error read-only, so that writing to them still fails as
 // it did), and SIGINT, SIGTERM and SIGHUP (unless ignored) remove the
-// temporary file of an output being written before they end the program.
+// temporary file of an output being written before they end the program;
+// a run that ends because its mapped input shrank pauses as a failed run
+// does.
 void cli_start();
 
 // Opens the output `file` named `name`; on failure reports "Error opening
