@@ -1,6 +1,6 @@
 // The disassembler's driver: options, the slice of the input, the listing's
 // destination, and the messages and exit statuses around them.
-#include "vidader.h"
+#include "dunvik_cli.h"
 
 #include <unistd.h>
 
@@ -178,6 +178,6 @@ int run(int argc, char** argv, const cli_io& io) {
 
 }  // namespace
 
-int vidader_cli(int argc, char** argv, const cli_io& io) {
+int dunvik_cli(int argc, char** argv, const cli_io& io) {
     return cli_guarded(io, "dunvik", [&] { return run(argc, argv, io); });
 }
