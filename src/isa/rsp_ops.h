@@ -1,6 +1,6 @@
 // The instruction table: every row of rsp_ops.def as a constant, with the
-// operand forms that the assembler's encoders and the disassembler's
-// printers share, and the bits each form reads.
+// operand forms that the assembler's encoders follow, and the bits each
+// form reads.
 #pragma once
 
 #include <cstddef>
