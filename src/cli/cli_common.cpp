@@ -57,6 +57,17 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
     return c;
 }
 
+namespace {
+
+// The pause of a failed run where no stream may be used: a mapped input
+// that shrank ends the run from its bus error handler.
+void pause_in_signal_handler() {
+    char c;
+    (void)!::read(0, &c, 1);
+}
+
+}  // namespace
+
 void cli_start() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -66,6 +77,7 @@ void cli_start() {
             ::close(opened);
         }
     }
+    input_file::on_shrunk(pause_in_signal_handler);
 }
 
 bool cli_open_output(const cli_io& io, output_file& file, const std::string& name) {

@@ -46,7 +46,8 @@ int cli_getopt(int argc, char** argv, const char* optstring, const cli_io& io, b
 // closed are opened on /dev/null (so that no file the run opens takes their
 // place; output and error read-only, so that writing to them still fails as
 // it did). (The signals that end the program remove the temporary file of an
-// output being written: output_file sees to that.)
+// output being written: output_file sees to that.) A run that ends because
+// its mapped input shrank pauses as a failed run does.
 void cli_start();
 
 // Opens the output `file` named `name`; on failure reports "Error opening

@@ -1,6 +1,6 @@
-#include "vidader.h"
+#include "dunvik_cli.h"
 
 int main(int argc, char** argv) {
     cli_start();
-    return vidader_cli(argc, argv, cli_io{stdin, stdout, stderr});
+    return dunvik_cli(argc, argv, cli_io{stdin, stdout, stderr});
 }

@@ -83,11 +83,12 @@ constexpr size_t LIMITED_PIECE = 4096;
 namespace {
 
 // The mapped input the bus error handler answers for (its pages, the last
-// one whole), and what it writes.
+// one whole), what it writes, and what it does then before it exits.
 std::atomic<const char*> mapped_begin{nullptr};
 std::atomic<size_t> mapped_span{0};
 std::atomic<const char*> shrunk_text{nullptr};
 std::atomic<size_t> shrunk_size{0};
+std::atomic<void (*)()> after_shrunk_message{nullptr};
 struct sigaction previous_bus_action;
 
 void on_bus_error(int sig, siginfo_t* info, void* context) {
@@ -102,8 +103,7 @@ void on_bus_error(int sig, siginfo_t* info, void* context) {
             text += n;
             left -= size_t(n);
         }
-        char c;
-        (void)!::read(0, &c, 1);
+        if (void (*then)() = after_shrunk_message.load()) then();
         _exit(1);
     }
     // Not ours: to the handler that was there before (a sanitizer's), or
@@ -117,6 +117,8 @@ void on_bus_error(int sig, siginfo_t* info, void* context) {
 }
 
 }  // namespace
+
+void input_file::on_shrunk(void (*then)()) { after_shrunk_message.store(then); }
 
 void input_text::unmap() {
     if (!map_) return;

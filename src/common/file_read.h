@@ -75,10 +75,14 @@ public:
     // only as its text is used, so that the part of it that is never looked
     // at costs neither time nor memory. Should a mapped file shrink while
     // its text is in use, the process writes `shrunk_message` to standard
-    // error, reads one character from standard input (the pause of a failed
-    // run) and exits with status 1, instead of dying of the bus error. On a
-    // failing read returns false with the system's error number.
+    // error, does what on_shrunk set, and exits with status 1, instead of
+    // dying of the bus error. On a failing read returns false with the
+    // system's error number.
     bool map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max = ANY_LINE);
+    // What a process whose mapped input shrank does after the message and
+    // before it exits (a driver's pause); nothing until set. It runs in a
+    // signal handler: async-signal-safe calls only.
+    static void on_shrunk(void (*then)());
     // Up to `n` bytes from `offset` on: fewer when the file ends before.
     bool read_slice(int64_t offset, size_t n, std::string& out, int& error);
 

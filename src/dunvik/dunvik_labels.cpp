@@ -1,8 +1,11 @@
 // Label discovery: the start address, branch targets and jump targets of an
 // image, each recorded once, the first kind recorded for an address winning.
+#include "dunvik_labels.h"
+
 #include <cstring>
 
-#include "dunvik.h"
+#include "dunvik_output.h"
+#include "dunvik_table.h"
 
 namespace dunvik {
 
@@ -111,14 +114,27 @@ uint32_t label_set::jump_lands(uint32_t target) const {
 }
 
 namespace {
-// The opcodes of the rows that branch or jump: only their words are decoded
-// by the scan.
-constexpr uint64_t TARGET_OPCODES = [] {
-    uint64_t m = 0;
-    for (const op_row& r : op_rows())
-        if (r.kind == form::rs_branch || r.kind == form::main_rs_rt_branch || r.kind == form::main_jump)
-            m |= uint64_t(1) << OPCODE(r.match);
-    return m;
+// The target that each row's word names: a branch target, a jump target,
+// or none.
+enum class target_of : uint8_t { none, branch, jump };
+struct row_targets {
+    target_of row[RSP_OP_COUNT];
+    uint64_t opcodes;  // the opcodes of the rows that name one: only their words are decoded by the scan
+};
+constexpr row_targets TARGETS = [] {
+    row_targets t{};
+    for (size_t i = 0; i < RSP_OP_COUNT; ++i) {
+        const op_row& r = RSP_OPS[i];
+        for (uint8_t o = 0; o < r.ops.count; ++o) {
+            const operand_kind& k = kind_of(r.ops.kind[o]);
+            for (uint8_t j = 0; j < k.part_count; ++j) {
+                if (k.part[j].syntax == part_syntax::branch) t.row[i] = target_of::branch;
+                if (k.part[j].syntax == part_syntax::jump) t.row[i] = target_of::jump;
+            }
+        }
+        if (t.row[i] != target_of::none) t.opcodes |= uint64_t(1) << OPCODE(r.match);
+    }
+    return t;
 }();
 }  // namespace
 
@@ -127,16 +143,15 @@ void label_set::rsp_get_labels(const uint8_t* buff) {
     for (uint32_t off = 0; off < span_; off += 4) {
         const uint32_t addr = pc_ + off;
         const uint32_t w = U32(buff + off);
-        if (!(TARGET_OPCODES >> OPCODE(w) & 1)) continue;
-        switch (find_row(w).kind) {
-            case form::rs_branch:
-            case form::main_rs_rt_branch:
+        if (!(TARGETS.opcodes >> OPCODE(w) & 1)) continue;
+        switch (TARGETS.row[find_row_index(w)]) {
+            case target_of::branch:
                 label_addb(BRANCH_TARGET(addr, w));
                 break;
-            case form::main_jump:
+            case target_of::jump:
                 label_addj(jump_lands(JUMP_TARGET(w)));
                 break;
-            default:
+            case target_of::none:
                 break;
         }
     }

@@ -56,28 +56,6 @@ struct listing {
         char* p = room(16);
         used += label_name(p, type, addr);
     }
-    // Copies the text of `line` to `p`, which has room for the whole buffer.
-    static void copy_text(char* p, const line_buffer& line) {
-        constexpr size_t SHORT_LINE = 64;  // most lines: one fixed move
-        static_assert(SHORT_LINE <= sizeof line.text && SHORT_LINE <= LINE_TEXT_MAX + 1);
-        if (line.len < SHORT_LINE)
-            std::memcpy(p, line.text, SHORT_LINE);
-        else
-            std::memcpy(p, line.text, line.len);
-    }
-    // The text of a line buffer, without tab or line end.
-    void put(const line_buffer& line) {
-        copy_text(room(LINE_TEXT_MAX + 1), line);
-        used += line.len;
-    }
-    // One instruction line: a tab, the text, a line end.
-    void put_line(const line_buffer& line) {
-        char* p = room(LINE_TEXT_MAX + 2);
-        p[0] = '\t';
-        copy_text(p + 1, line);
-        p[line.len + 1] = '\n';
-        used += line.len + 2;
-    }
     // One ".byte" line per byte.
     void put_bytes(const uint8_t* p, size_t n) {
         static constexpr char HEX[] = "0123456789ABCDEF";
@@ -153,8 +131,16 @@ struct listing {
     }
 };
 
+// The text of a word's line and a line end, written straight into the
+// listing.
+void put_word_text(listing& run, const decode_row& row, uint32_t addr, uint32_t op, syntax spelling) {
+    char* const p = run.room(WORD_LINE_ROOM + 1);
+    const size_t n = write_line(p, row, addr, op, &run.labels, spelling);
+    p[n] = '\n';
+    run.used += n + 1;
+}
+
 void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
-    line_buffer line;
     const size_t whole = size - size % 4;
     const size_t span = run.labels.span();
     for (size_t off = 0; off < whole; off += 4) {
@@ -162,17 +148,11 @@ void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& ru
         // Stretches of 32 words without a label need no look-up each.
         if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
         const uint32_t op = U32(buff + off);
-        // Most words are written straight into the output; the rest go
-        // through the line buffer.
-        char* const p = run.room(1 + FAST_LINE_ROOM + 1);
-        if (const size_t n = dunvik_list_fast(p + 1, op)) {
-            p[0] = '\t';
-            p[1 + n] = '\n';
-            run.used += n + 2;
-        } else {
-            dunvik_one(line, addr, op, &run.labels);
-            run.put_line(line);
-        }
+        char* const p = run.room(1 + WORD_LINE_ROOM + 1);
+        p[0] = '\t';
+        const size_t n = write_word_line(p + 1, addr, op, &run.labels);
+        p[1 + n] = '\n';
+        run.used += n + 2;
         run.flush_line();
     }
     if (whole < size) {
@@ -196,28 +176,27 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
                                 unsigned(pc), unsigned(pc), size);
     run.put(std::string_view(header, size_t(n)));
     const bool aligned = pc % 4 == 0;
-    line_buffer line, shown;
     const size_t whole = size - size % 4;
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         const uint32_t word = U32(buff + off);
+        const decode_row& row = find_row(word);
         run.source_label(addr, off == 0);
-        if (aligned && dunvik_source(line, addr, word, &run.labels)) {
-            run.put_line(line);
+        if (aligned && writes_back(row, addr, word, &run.labels)) {
+            run.put('\t');
+            put_word_text(run, row, addr, word, syntax::source);
         } else {
-            dunvik_one(shown, addr, word, &run.labels);
             if (aligned) {
-                line.clear();
-                line.put(".word ").put_int32(word);
-                run.put('\t');
-                run.put(line);
+                run.put("\t.word ");
+                piece_writer w{run.room(PIECE_ROOM)};
+                w.int32(word);
+                run.used = size_t(w.p - run.buf.get());
             } else {
                 run.put_bytes(buff + off, 4);
                 --run.used;  // the comment goes on the last byte's line
             }
             run.put("\t# ");
-            run.put(shown);
-            run.put('\n');
+            put_word_text(run, row, addr, word, syntax::listing);
         }
         run.flush_line();
     }

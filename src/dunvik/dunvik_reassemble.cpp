@@ -1,7 +1,8 @@
-// Lines in the assembler's own syntax, and the decision whether a word's
-// line gives the word back. The decision follows the instruction table:
-// the rows the assembler knows and the bits each row reads; what is left
-// are the operand ranges the assembler's encoders accept.
+// Whether a word's line in the assembler's own syntax gives the word back.
+// The decision follows the instruction table: the rows the assembler knows,
+// the bits each row reads, and, for every part of its operands, the values
+// the assembler writes (the part's range) and, for a branch or jump target,
+// whether some operand text reaches it.
 #include "dunvik.h"
 
 namespace dunvik {
@@ -29,7 +30,7 @@ bool branch_operand(const label_set* labels, uint32_t pc, uint32_t op, target_te
 // lies below 0x4000000 or in the region of the delay slot.
 bool jump_operand(const label_set* labels, uint32_t pc, uint32_t op, target_text& t) {
     const uint32_t slot = pc + 4u;
-    const uint32_t field = UIMM26(op);
+    const uint32_t field = JUMP_INDEX(op);
     const uint32_t candidates[] = {(slot & JUMP_REGION_BITS) | (field << 2), field << 2};
     bool found = false;
     for (uint32_t c : candidates) {
@@ -45,42 +46,43 @@ bool jump_operand(const label_set* labels, uint32_t pc, uint32_t op, target_text
     return found;
 }
 
-bool target_operand(const decode_row& r, const label_set* labels, uint32_t pc, uint32_t op, target_text& t) {
-    return r.kind == form::main_jump ? jump_operand(labels, pc, op, t) : branch_operand(labels, pc, op, t);
+bool target_operand(part_syntax target, const label_set* labels, uint32_t pc, uint32_t op, target_text& t) {
+    return target == part_syntax::jump ? jump_operand(labels, pc, op, t) : branch_operand(labels, pc, op, t);
 }
 
 }  // namespace
 
-void put_source_target(line_buffer& line, const decode_row& row, const label_set* labels, uint32_t pc, uint32_t op) {
+void put_source_target(piece_writer& w, part_syntax target, const label_set* labels, uint32_t pc, uint32_t op) {
     target_text t;
-    if (!target_operand(row, labels, pc, op, t)) return;
+    if (!target_operand(target, labels, pc, op, t)) return;
     if (t.label != sym_type::unknown)
-        line.put_label(t.label, t.number);
+        w.label(t.label, t.number);
     else
-        line.put_int32(t.number);
+        w.int32(t.number);
+}
+
+bool writes_back(const decode_row& row, uint32_t pc, uint32_t op, const label_set* labels) {
+    if (!row.assembles() || (op & ~row.read_mask()) != 0) return false;
+    for (uint8_t i = 0; i < row.ops.count; ++i) {
+        const operand_kind& k = kind_of(row.ops.kind[i]);
+        for (uint8_t j = 0; j < k.part_count; ++j) {
+            const operand_part& p = k.part[j];
+            if (!p.takes(p.value_in(op))) return false;
+            target_text t;
+            if ((p.syntax == part_syntax::branch || p.syntax == part_syntax::jump) &&
+                !target_operand(p.syntax, labels, pc, op, t))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool dunvik_source(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels) {
-    const decode_row& r = find_row(op);
-    if (!r.assembles() || (op & ~r.read_mask()) != 0) return false;
-    target_text t;
-    switch (r.kind) {
-        case form::cop2v_vl_8_s2_8:
-            // The assembler writes 8 + the source lane.
-            if (EL(op) < EL_SINGLE_LANE) return false;
-            break;
-        case form::cop2_loadstore:
-            if (-VOFFSET(op) > LS_OFFSET_UNITS_MAX) return false;
-            break;
-        case form::rs_branch:
-        case form::main_rs_rt_branch:
-        case form::main_jump:
-            if (!target_operand(r, labels, pc, op, t)) return false;
-            break;
-        default:
-            break;
-    }
-    return dunvik_one(line, pc, op, labels, syntax::source) == 0;
+    const decode_row& row = find_row(op);
+    if (!writes_back(row, pc, op, labels)) return false;
+    line.clear();
+    line.end_at(line.text + write_line(line.text, row, pc, op, labels, syntax::source));
+    return true;
 }
 
 }  // namespace dunvik

@@ -43,6 +43,17 @@ struct operand_part {
     const char* invalid;    // the text is no value of the part ("%.*s": the text)
     const char* range;      // the value is out of range (kind-specific arguments, see below)
     const char* unaligned;  // a target or offset that is not a multiple of its unit
+
+    // The value that `word` holds in this part: the field read as a
+    // two's-complement number where the part takes negative values, else
+    // the field less the bias.
+    constexpr int32_t value_in(uint32_t word) const {
+        const uint32_t v = f.get(word);
+        if (min < 0) return int32_t(v ^ (1u << (f.width - 1))) - int32_t(1u << (f.width - 1));
+        return int32_t(v) - int32_t(bias);
+    }
+    // Whether the assembler writes the value `v`.
+    constexpr bool takes(int32_t v) const { return min <= v && v <= max; }
 };
 
 struct operand_kind {

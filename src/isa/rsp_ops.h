@@ -1,6 +1,6 @@
 // The instruction table: every row of rsp_ops.def as a constant, with the
-// operand forms that the assembler's encoders and the disassembler's
-// printers share, and the bits each form reads.
+// operand forms that the assembler's encoders follow, and the bits each
+// form reads.
 #pragma once
 
 #include <cstddef>
@@ -92,11 +92,13 @@ constexpr selector vector_ls(uint32_t op, uint32_t subop) {
 }
 }  // namespace sel
 
-// Which program knows a row.
-enum class known : uint8_t { both, disassembler };
+// Which program knows a row: both, the disassembler only (vnop, function
+// 18), or neither (the unrecognised-word rows that close the table: the
+// listing shows their comment and the whole word).
+enum class known : uint8_t { both, disassembler, neither };
 
 struct op_row {
-    const char* mnemonic;  // for `unknown` rows: the comment before the word
+    const char* mnemonic;  // for unrecognised rows: the comment before the word
     form kind;
     operand_list ops;  // the operands in source order
     uint32_t match;
@@ -105,8 +107,10 @@ struct op_row {
     check_order order{};  // the order in which the operands' parts are checked; none: source order
 
     constexpr bool assembles() const { return by == known::both; }
+    // A row of unrecognised words: their text shows the whole word.
+    constexpr bool unrecognised() const { return by == known::neither; }
     // Every bit the row's text depends on: its selector and its operands.
-    constexpr uint32_t read_mask() const { return mask | operand_bits(kind); }
+    constexpr uint32_t read_mask() const { return mask | (unrecognised() ? 0xFFFFFFFFu : ops.bits()); }
     constexpr bool selects(uint32_t word) const { return (word & mask) == match; }
 };
 
@@ -131,7 +135,9 @@ constexpr std::span<const op_row> op_rows() { return {RSP_OPS, RSP_OP_COUNT}; }
 // The operand kinds of every row fill exactly the fields its form reads.
 constexpr bool kinds_match_forms() {
     for (const op_row& r : op_rows())
-        if (r.kind != form::unknown && r.ops.bits() != operand_bits(r.kind)) return false;
+        if ((r.kind == form::unknown) != r.unrecognised() ||
+            (r.kind != form::unknown && r.ops.bits() != operand_bits(r.kind)))
+            return false;
     return true;
 }
 static_assert(kinds_match_forms(), "a row's operand kinds fill other fields than its form");

@@ -250,12 +250,14 @@ constexpr uint32_t SHIFT(uint32_t w) { return F_SA.get(w); }
 constexpr uint32_t FUNCT(uint32_t w) { return F_FUNCT.get(w); }
 constexpr int32_t SIMM16(uint32_t w) { return int32_t(int16_t(uint16_t(F_IMM.get(w)))); }
 constexpr uint32_t UIMM16(uint32_t w) { return F_IMM.get(w); }
-constexpr uint32_t UIMM26(uint32_t w) { return F_TARGET.get(w); }
+// The jump target field of j/jal: the target address in words.
+constexpr uint32_t JUMP_INDEX(uint32_t w) { return F_TARGET.get(w); }
 constexpr uint32_t VDREG(uint32_t w) { return F_VD.get(w); }
 constexpr uint32_t VS1REG(uint32_t w) { return F_VS1.get(w); }
 constexpr uint32_t VS2REG(uint32_t w) { return F_VS2.get(w); }
 constexpr uint32_t EL(uint32_t w) { return F_EL.get(w); }
-constexpr uint32_t DEL(uint32_t w) { return F_DEL.get(w); }
+// The element of a vector load or store.
+constexpr uint32_t LS_ELEMENT(uint32_t w) { return F_DEL.get(w); }
 // The 7-bit vector load/store offset as a two's-complement number, -64..63.
 constexpr int32_t VOFFSET(uint32_t w) {
     int32_t v = int32_t(F_OFFSET.get(w));
@@ -283,7 +285,7 @@ inline constexpr int32_t LS_OFFSET_UNITS_MAX = int32_t(F_OFFSET.mask() >> 1);
 
 // Branch target of a branch word at address pc; jump target of a j/jal word.
 constexpr uint32_t BRANCH_TARGET(uint32_t pc, uint32_t w) { return pc + 4u + (uint32_t(SIMM16(w)) << 2); }
-constexpr uint32_t JUMP_TARGET(uint32_t w) { return UIMM26(w) << 2; }
+constexpr uint32_t JUMP_TARGET(uint32_t w) { return JUMP_INDEX(w) << 2; }
 
 // Fetch and store, most significant byte first.
 constexpr uint32_t U32(const uint8_t* x) {

@@ -129,7 +129,7 @@ TEST(ManPages, QuoteEveryMessage) {
     // The symbol file message comes from the core's result, not a report.
     kovel_msgs.push_back("Error reading symbol file");
     const std::vector<std::string> dunvik_msgs =
-        messages_in({"src/cli/vidader.cpp", "src/cli/cli_common.cpp"}, driver_report);
+        messages_in({"src/cli/dunvik_cli.cpp", "src/cli/cli_common.cpp"}, driver_report);
     const std::pair<const char*, const std::vector<std::string>*> pages[] = {{"kovel", &kovel_msgs},
                                                                              {"dunvik", &dunvik_msgs}};
     for (const auto& [name, messages] : pages) {

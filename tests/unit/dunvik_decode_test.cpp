@@ -274,7 +274,7 @@ TEST(DunvikDecode, SignedHexAndLongNames) {
     };
     for (const auto& [v, text] : values) {
         dunvik::line_buffer line;
-        dunvik::signed_imm16(line, v);
+        line.put_signed_hex16(v);
         EXPECT_STREQ(line.text, text);
     }
     // The line buffer cuts, never overruns.

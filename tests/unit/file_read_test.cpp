@@ -101,4 +101,25 @@ TEST(InputTextDeathTest, AMappedFileThatShrinksEndsTheRunWithItsMessage) {
         ::testing::ExitedWithCode(1), "Error reading input `x':\nInput/output error");
 }
 
+// The driver's pause is set from outside the file reader: it runs after the
+// message and before the exit.
+TEST(InputTextDeathTest, AShrunkInputRunsWhatTheDriverSetAfterItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const temp_file file(std::string(size_t(input_file::MAP_MIN_BYTES) + 65536, 'x'));
+    EXPECT_EXIT(
+        {
+            input_file::on_shrunk([] { (void)!write(2, "paused\n", 7); });
+            input_file in;
+            int error = 0;
+            if (!in.open(file.path, error)) std::exit(3);
+            input_text whole;
+            if (!in.map_whole(whole, "shrunk\n", error)) std::exit(4);
+            if (truncate(file.path.c_str(), 0) != 0) std::exit(5);
+            volatile char c = whole.view()[whole.view().size() - 1];
+            (void)c;
+            std::exit(6);
+        },
+        ::testing::ExitedWithCode(1), "^shrunk\npaused\n$");
+}
+
 }  // namespace

@@ -4,4 +4,4 @@
 #include "cli_common.h"
 
 // Runs the disassembler as its command line asks; returns the exit status.
-int vidader_cli(int argc, char** argv, const cli_io& io);
+int dunvik_cli(int argc, char** argv, const cli_io& io);

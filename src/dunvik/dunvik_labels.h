@@ -1,0 +1,81 @@
+// The label set of one image: branch targets (local labels, "l_0x%08X")
+// and jump targets and the start address (functions, "func_0x%08X").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "keyed_hash.h"
+#include "sym.h"
+
+namespace dunvik {
+
+// The RSP's program counter has 12 bits: a jump lands at its target modulo
+// this span of instruction memory.
+inline constexpr uint32_t IMEM_SPAN = 0x1000;
+
+// The first label recorded for an address stays. A label is its address
+// and its kind (its name is written from them when it is printed): the
+// kinds of the image's own words stand in an array over the words, two bits
+// each, and targets outside the image (or between its words) in a small
+// open-addressing table under a keyed hash (keyed_hash.h), so a lookup costs
+// the same for any image and any choice of targets.
+class label_set {
+public:
+    // The image: `size` bytes whose first word lies at `pc`.
+    label_set(uint32_t pc, size_t size);
+
+    // Records the start address and every branch and jump target of the
+    // image's whole words.
+    void rsp_get_labels(const uint8_t* buff);
+    void label_addb(uint32_t addr);
+    void label_addj(uint32_t addr);
+
+    // Where a j/jal to `target` lands: the target itself, or, in an image of
+    // at most SLICE_LIMIT bytes in which the target is no word, the word at
+    // the target modulo IMEM_SPAN when there is one.
+    uint32_t jump_lands(uint32_t target) const;
+
+    // The kind of the label at `addr` (`branch` or `func`), or `unknown`
+    // when the address has none.
+    sym_type at(uint32_t addr) const {
+        const uint32_t d = addr - pc_;
+        if (d < span_ && d % 4 == 0) return sym_type((inside_[d >> 7] >> ((d >> 1) & 62)) & 3);
+        return outside_at(addr);
+    }
+    size_t count() const { return count_; }
+    // The bytes of the image's whole words that the word index covers.
+    uint32_t span() const { return span_; }
+    // Whether any of the 32 words from byte 128 * k of the image on has a
+    // label (128 * k below span()).
+    bool any_in_32(size_t k) const { return inside_[k] != 0; }
+    // The label at `addr` when the listing writes its label line (at a word
+    // of the image, or where its trailing bytes begin), or `unknown`.
+    sym_type listed_at(uint32_t addr) const;
+
+private:
+    void add(uint32_t addr, sym_type type);
+    sym_type outside_at(uint32_t addr) const;
+    void grow_outside();
+    size_t slot_of(uint32_t addr, size_t mask) const { return size_t(keyed_hash(addr, key_)) & mask; }
+
+    uint32_t pc_;
+    uint32_t span_;  // bytes of whole words
+    bool wrap_;
+    bool tail_;  // bytes follow the last whole word
+    size_t count_ = 0;
+    std::vector<uint64_t> inside_;  // two bits per word of the image: 0 none, else the sym_type
+    // Targets outside the image: a power of two of slots, at most half used;
+    // a slot's kind 0 marks it free.
+    std::vector<uint32_t> outside_addr_;
+    std::vector<uint8_t> outside_kind_;
+    size_t outside_count_ = 0;
+    hash_key key_;  // the outside table's
+};
+
+// The name of the label of kind `type` at `addr` ("l_0x%08X" or
+// "func_0x%08X"), written into `out` (at least 16 bytes); returns its length.
+size_t label_name(char* out, sym_type type, uint32_t addr);
+
+}  // namespace dunvik
