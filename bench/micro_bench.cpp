@@ -110,7 +110,7 @@ BENCHMARK(BM_branch_to_label);
 // symbols' but belong to none (each is probed).
 void time_lookups(benchmark::State& state, bool present) {
     const size_t n = size_t(state.range(0));
-    symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
+    symbol_list list("ADDRESS_START", 0x80);
     for (size_t i = 0; i < n; ++i) list.sym_add("L" + std::to_string(i), uint32_t(4 * i));
     std::vector<std::string> names;
     workload::random_bits rng(9);
@@ -133,7 +133,7 @@ void BM_symbol_add_and_index(benchmark::State& state) {
     std::vector<std::string> names;
     for (size_t i = 0; i < n; ++i) names.push_back("L" + std::to_string(i));
     for (auto _ : state) {
-        symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
+        symbol_list list("ADDRESS_START", 0x80);
         for (size_t i = 0; i < n; ++i) list.sym_add(names[i], uint32_t(4 * i));
         benchmark::DoNotOptimize(list.sym_get(names[n / 2]));
     }

@@ -8,7 +8,7 @@ namespace kovel {
 
 assembler::assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs)
     : src(source),
-      head("ADDRESS_START", pc, symbol_list::by_name),
+      head("ADDRESS_START", pc),
       pc_base(pc),
       messages(&msgs) {
     filename.assign(name.substr(0, FILENAME_MAX_CHARS));

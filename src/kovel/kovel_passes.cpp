@@ -474,7 +474,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
             data.clear();
             return KOVEL_FAILED;
         }
-        if (symbols_out) sym_fprint_tree(a.head, *symbols_out);
+        if (symbols_out) append_symbol_file(a.head, *symbols_out);
         return size;
     } catch (const source_error&) {
         data.clear();
