@@ -76,7 +76,7 @@ struct state_with_symbols {
     std::string messages;
     kovel::assembler a{"bench.s", "", 0x80, messages};
     explicit state_with_symbols(size_t n) {
-        for (size_t i = 0; i < n; ++i) a.head.sym_add("L" + std::to_string(i), uint32_t(0x80 + 32 * i));
+        for (size_t i = 0; i < n; ++i) a.symbols.sym_add("L" + std::to_string(i), uint32_t(0x80 + 32 * i));
         a.pc_curr = 0x80;
     }
 };

@@ -33,7 +33,7 @@ int run(int argc, char** argv, const cli_io& io) {
     const char* prog = argc > 0 && argv[0] ? argv[0] : "dunvik";
     if (argc < 1 || std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
-    bool oflag = false;
+    bool list_whole_slice = false;
     dunvik::listing_mode mode = dunvik::listing_mode::standard;
     uint32_t pc = 0x80;
     int64_t user_sz = 0;
@@ -48,7 +48,7 @@ int run(int argc, char** argv, const cli_io& io) {
         if (c == -1) break;
         switch (c) {
             case 'O':
-                oflag = true;
+                list_whole_slice = true;
                 break;
             case 'r':
                 mode = dunvik::listing_mode::reassemble;
@@ -126,7 +126,7 @@ int run(int argc, char** argv, const cli_io& io) {
         }
         data_sz = user_sz;
     }
-    if (data_sz > int64_t(dunvik::SLICE_LIMIT) && !oflag) {
+    if (data_sz > int64_t(dunvik::SLICE_LIMIT) && !list_whole_slice) {
         std::fprintf(io.err, "Warning: listing only the first %zu of %lld bytes; -O lists them all\n",
                      dunvik::SLICE_LIMIT, (long long)data_sz);
         data_sz = int64_t(dunvik::SLICE_LIMIT);

@@ -50,12 +50,12 @@ static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
-    symbol_list head;      // head record "ADDRESS_START" at the start address
+    symbol_list symbols;   // its head record "ADDRESS_START" at the start address
     std::string filename;
-    std::string_view curline_s;  // the current line after line-end trimming and comment removal
-    int32_t curline_n = 0;
+    std::string_view line_text;  // the current line after line-end trimming and comment removal
+    int32_t line_number = 0;
     // While the second pass writes laid-out texts, the current line is known
-    // by where it starts; curline_s and curline_n are found when a message
+    // by where it starts; line_text and line_number are found when a message
     // needs them (locate_line), counting line ends on from the last one found.
     bool curline_pending = false;
     size_t curline_at = 0;
@@ -107,9 +107,9 @@ struct opdesc {
 };
 
 // The row whose name is exactly the `len` characters at `str`, or none.
-const opdesc* in_ops_set(const char* str, size_t len);
+const opdesc* find_mnemonic(const char* str, size_t len);
 // The same for a mnemonic of at most eight characters, packed (pack_text).
-const opdesc* in_ops_set_packed(uint64_t key, size_t len);
+const opdesc* find_mnemonic_packed(uint64_t key, size_t len);
 // A row's place in the opcode table (below LAID_DIRECTIVE), and back.
 uint8_t opdesc_index(const opdesc* row);
 const opdesc* opdesc_at(uint8_t index);
@@ -118,7 +118,7 @@ bool is_rsp_op(std::string_view str);
 // The instruction word for the instruction text `str`.
 uint32_t assemble_rsp_op(assembler& a, std::string_view str);
 
-// Sets curline_s and curline_n for the pending line at curline_at.
+// Sets line_text and line_number for the pending line at curline_at.
 void locate_line(assembler& a);
 
 // ---- passes ------------------------------------------------------------------

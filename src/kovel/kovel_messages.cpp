@@ -8,7 +8,7 @@ namespace kovel {
 
 assembler::assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs)
     : src(source),
-      head("ADDRESS_START", pc),
+      symbols("ADDRESS_START", pc),
       pc_base(pc),
       messages(&msgs) {
     filename.assign(name.substr(0, FILENAME_MAX_CHARS));
@@ -19,8 +19,8 @@ namespace {
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
     if (a.curline_pending) locate_line(a);
-    appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.curline_n), int(a.curline_s.size()),
-            a.curline_s.data(), kind);
+    appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.line_number), int(a.line_text.size()),
+            a.line_text.data(), kind);
     vappendf(*a.messages, fmt, ap);
     *a.messages += '\n';
 }

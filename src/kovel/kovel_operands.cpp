@@ -113,7 +113,7 @@ uint32_t register_operand(assembler& a, const operand_token& token) {
 
 }  // namespace
 
-const reg_t* in_reg_set(const char* str, size_t len) {
+const reg_t* find_scalar_register_name(const char* str, size_t len) {
     const int k = SCALAR_NAMES.find(str, len);
     return k < 0 ? nullptr : &SCALAR_ROWS[size_t(k)];
 }
@@ -121,10 +121,10 @@ const reg_t* in_reg_set(const char* str, size_t len) {
 int get_reg(std::string_view token) {
     const int k = SPELLING_KEYS.find(token.data(), token.size());
     if (k >= 0) return SPELLINGS.num[k];
-    return register_number<in_reg_set>(token);
+    return register_number<find_scalar_register_name>(token);
 }
 
-int get_cop0_reg(std::string_view token) { return register_number<in_cop0_reg_set>(token); }
+int get_cop0_reg(std::string_view token) { return register_number<find_cop0_register_name>(token); }
 
 uint32_t scalar_register(assembler& a, const operand_token& token) { return register_operand<get_reg>(a, token); }
 
@@ -154,7 +154,7 @@ namespace {
 // when the text is neither. Names come first, so a symbol named "10" hides
 // the number 10.
 bool symbol_or_number(const assembler& a, std::string_view text, int32_t& value) {
-    if (uint32_t addr; a.head.sym_addr(text, addr)) {
+    if (uint32_t addr; a.symbols.sym_addr(text, addr)) {
         value = int32_t(addr);
         return true;
     }
@@ -186,8 +186,8 @@ int32_t compute_immediate(assembler& a, std::string_view token, int sign) {
 #ifdef DBG
             TRACE(a, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(name.size()), name.data());
 #endif
-            named = a.head.sym_addr(name, addr);
-        } else if (a.head.sym_addr(operand, addr)) {
+            named = a.symbols.sym_addr(name, addr);
+        } else if (a.symbols.sym_addr(operand, addr)) {
             ERROR(a, "Missing terminating `)'\n");
         }
         if (named) {

@@ -129,12 +129,12 @@ uint8_t opdesc_index(const opdesc* row) { return uint8_t(row - OPDESCS.data()); 
 
 const opdesc* opdesc_at(uint8_t index) { return &OPDESCS[index]; }
 
-const opdesc* in_ops_set(const char* str, size_t len) {
+const opdesc* find_mnemonic(const char* str, size_t len) {
     const int k = MNEMONICS.find(str, len);
     return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
 }
 
-const opdesc* in_ops_set_packed(uint64_t key, size_t len) {
+const opdesc* find_mnemonic_packed(uint64_t key, size_t len) {
     const int k = MNEMONICS.find_packed(key, len);
     return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
 }

@@ -92,20 +92,20 @@ const char* next_special(const char* q, const char* end) {
     next = nl ? size_t(q - src.data()) + 1 : src.size();
 }
 
-// Reads the next line of the current pass and prepares it. Sets curline_s
+// Reads the next line of the current pass and prepares it. Sets line_text
 // and returns the text without its leading white space; false at the end of
 // the source.
 bool next_line(assembler& a, std::string_view& text) {
     if (a.src_pos >= a.src.size()) return false;
     const size_t start = a.src_pos;
     size_t raw_size;
-    prepare_line(a.src, start, a.curline_s, raw_size, a.src_pos);
-    ++a.curline_n;
+    prepare_line(a.src, start, a.line_text, raw_size, a.src_pos);
+    ++a.line_number;
     if (raw_size > LINE_MAX_CHARS) {
-        a.curline_s = a.src.substr(start, LINE_MAX_CHARS);
+        a.line_text = a.src.substr(start, LINE_MAX_CHARS);
         ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
     }
-    text = skip_space(a.curline_s);
+    text = skip_space(a.line_text);
     return true;
 }
 
@@ -212,7 +212,7 @@ void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* ima
                     size_t e = 0;
                     while (e < name.size() && !is_c_space(name[e])) ++e;
                     name = name.substr(0, e);
-                    if (!a.head.sym_addr(name, value)) no_value(name);
+                    if (!a.symbols.sym_addr(name, value)) no_value(name);
                 }
                 if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
             }
@@ -278,7 +278,7 @@ split_text split_instruction(std::string_view str) {
 
 // The opcode table row of an instruction text, or none.
 const opdesc* find_op(const split_text& s) {
-    return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
+    return s.mnemonic.empty() ? nullptr : find_mnemonic(s.mnemonic.data(), s.mnemonic.size());
 }
 
 // What split_instruction and find_op give for `text` (of the current pass's
@@ -292,7 +292,7 @@ const opdesc* find_instruction(const assembler& a, std::string_view text, std::s
         const unsigned bits = space_bits16(t);
         const size_t m = std::min(size_t(bits ? __builtin_ctz(bits) : 16), text.size());
         if (m > PACKED_MAX) return nullptr;  // no mnemonic is that long
-        const opdesc* row = in_ops_set_packed(pack_prefix(t, m), m);
+        const opdesc* row = find_mnemonic_packed(pack_prefix(t, m), m);
         if (!row) return nullptr;
         const char* p = t + m;
         const char* const end = t + std::min(text.size(), DISPATCH_MAX_CHARS);
@@ -308,7 +308,7 @@ const opdesc* find_instruction(const assembler& a, std::string_view text, std::s
 
 // Where `part` (a piece of the current line) lies in the source.
 laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
-    return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.curline_s.data()), row);
+    return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.line_text.data()), row);
 }
 
 // Sources up to this size are laid out for the second pass.
@@ -360,7 +360,7 @@ void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
             if (name.size() > SYM_NAME_MAX)
                 ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
                       int(SYM_NAME_MAX));
-            a.head.sym_add(name, a.pc_curr);
+            a.symbols.sym_add(name, a.pc_curr);
         }
         text = skip_space(text.substr(colon + 1));
         if (text.empty()) return;
@@ -371,7 +371,7 @@ int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
-    a.curline_n = 0;
+    a.line_number = 0;
     if (!image) {
         a.laid_complete = false;
         a.laid.clear();
@@ -418,9 +418,9 @@ void locate_line(assembler& a) {
     const char* const from = a.src.data() + a.counted_at;
     a.counted_line += int32_t(std::count(from, a.src.data() + a.curline_at, '\n'));
     a.counted_at = a.curline_at;
-    a.curline_n = a.counted_line;
+    a.line_number = a.counted_line;
     size_t raw_size, next;
-    prepare_line(a.src, a.curline_at, a.curline_s, raw_size, next);
+    prepare_line(a.src, a.curline_at, a.line_text, raw_size, next);
 }
 
 int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
@@ -438,7 +438,7 @@ uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
         WARNING(a, "Empty string");
         return 0;
     }
-    const opdesc* row = in_ops_set(s.mnemonic.data(), s.mnemonic.size());
+    const opdesc* row = find_mnemonic(s.mnemonic.data(), s.mnemonic.size());
     if (!row) ERROR(a, "Unknown opcode `%.*s'", int(s.mnemonic.size()), s.mnemonic.data());
     return row->assemble(a, *row, s.operands);
 }
@@ -461,7 +461,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
         a.image_max = image_max;
-        if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
+        if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
         }
@@ -474,7 +474,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
             data.clear();
             return KOVEL_FAILED;
         }
-        if (symbols_out) append_symbol_file(a.head, *symbols_out);
+        if (symbols_out) append_symbol_file(a.symbols, *symbols_out);
         return size;
     } catch (const source_error&) {
         data.clear();

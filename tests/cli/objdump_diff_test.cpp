@@ -28,7 +28,7 @@ struct kind {
 
 std::vector<kind> scalar_kinds() {
     std::vector<kind> k;
-    auto special = [&](uint32_t fn, uses u) { k.push_back({OPSPEC(OP_SPECIAL) | MKFUNCT(fn), u}); };
+    auto special = [&](uint32_t fn, uses u) { k.push_back({MKOP(OP_SPECIAL) | MKFUNCT(fn), u}); };
     for (uint32_t fn : {FN_SLL, FN_SRL, FN_SRA}) special(fn, uses::rd_rt_sa);
     for (uint32_t fn : {FN_SLLV, FN_SRLV, FN_SRAV}) special(fn, uses::rd_rt_rs);
     special(FN_JR, uses::rs);
@@ -37,14 +37,14 @@ std::vector<kind> scalar_kinds() {
     for (uint32_t fn : {FN_ADD, FN_ADDU, FN_SUB, FN_SUBU, FN_AND, FN_OR, FN_XOR, FN_NOR, FN_SLT, FN_SLTU})
         special(fn, uses::rd_rs_rt);
     for (uint32_t rt : {RI_BLTZ, RI_BGEZ, RI_BLTZAL, RI_BGEZAL})
-        k.push_back({OPSPEC(OP_REGIMM) | MKRT(rt), uses::rs_imm});
-    for (uint32_t op : {OP_J, OP_JAL}) k.push_back({OPSPEC(op), uses::target});
-    for (uint32_t op : {OP_BEQ, OP_BNE}) k.push_back({OPSPEC(op), uses::rs_rt_imm});
-    for (uint32_t op : {OP_BLEZ, OP_BGTZ}) k.push_back({OPSPEC(op), uses::rs_imm});
+        k.push_back({MKOP(OP_REGIMM) | MKRT(rt), uses::rs_imm});
+    for (uint32_t op : {OP_J, OP_JAL}) k.push_back({MKOP(op), uses::target});
+    for (uint32_t op : {OP_BEQ, OP_BNE}) k.push_back({MKOP(op), uses::rs_rt_imm});
+    for (uint32_t op : {OP_BLEZ, OP_BGTZ}) k.push_back({MKOP(op), uses::rs_imm});
     for (uint32_t op : {OP_ADDI, OP_ADDIU, OP_SLTI, OP_SLTIU, OP_ANDI, OP_ORI, OP_XORI, OP_LB, OP_LH, OP_LW, OP_LBU,
                         OP_LHU, OP_SB, OP_SH, OP_SW})
-        k.push_back({OPSPEC(op), uses::rt_rs_imm});
-    k.push_back({OPSPEC(OP_LUI), uses::rt_imm});
+        k.push_back({MKOP(op), uses::rt_rs_imm});
+    k.push_back({MKOP(OP_LUI), uses::rt_imm});
     return k;
 }
 

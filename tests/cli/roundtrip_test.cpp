@@ -151,7 +151,7 @@ private:
 
     std::string data() {
         static const std::vector<uint32_t> ops = data_opcodes();
-        const uint32_t w = OPSPEC(ops[pick(uint32_t(ops.size()))]) | (uint32_t(rng_()) & ~F_OP.bits());
+        const uint32_t w = MKOP(ops[pick(uint32_t(ops.size()))]) | (uint32_t(rng_()) & ~F_OP.bits());
         switch (pick(4)) {
             case 0: return ".word " + std::to_string(int32_t(w)) + "\n";
             case 1: return ".half " + std::to_string(w >> 16) + "\n.half " + std::to_string(w & 0xFFFF) + "\n";

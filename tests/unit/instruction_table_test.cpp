@@ -39,9 +39,9 @@ uint32_t canonical_operands(form f) {
         case form::cop0_rt_c0rd: return MKRT(8) | MKRD(4);
         case form::cop2_rt_vrd_dest: return MKRT(8) | MKRD(1) | MKSA(2);
         case form::cop2_rt_flag: return MKRT(8) | MKRD(1);
-        case form::cop2v_vl_s1_s2_el: return MKSA(1) | MKRD(2) | MKRT(3) | MKE1(5);
-        case form::cop2v_vl_accum: return MKSA(1) | MKE1(EL_ACCUM_L);
-        case form::cop2v_vl_8_s2_8: return MKSA(1) | MKRD(2) | MKRT(3) | MKE1(EL_SINGLE_LANE + 4);
+        case form::cop2v_vl_s1_s2_el: return MKSA(1) | MKRD(2) | MKRT(3) | MKEL(5);
+        case form::cop2v_vl_accum: return MKSA(1) | MKEL(EL_ACCUM_L);
+        case form::cop2v_vl_8_s2_8: return MKSA(1) | MKRD(2) | MKRT(3) | MKEL(EL_SINGLE_LANE + 4);
         case form::cop2_loadstore: return MKRT(1) | MKDEL(8) | F_OFFSET.pack(0x7F) | MKRS(2);
         case form::unknown:
         case form::count: break;
@@ -65,7 +65,7 @@ TEST(InstructionTable, EveryRowBothWays) {
         const uint32_t word = row.match | operands;
         EXPECT_EQ(&dunvik::find_row(word), &row);
 
-        const kovel::opdesc* op = kovel::in_ops_set(row.mnemonic, std::strlen(row.mnemonic));
+        const kovel::opdesc* op = kovel::find_mnemonic(row.mnemonic, std::strlen(row.mnemonic));
         if (!row.assembles()) {
             EXPECT_EQ(op, nullptr) << "the assembler knows a row marked for the disassembler alone";
             continue;
@@ -90,9 +90,9 @@ TEST(InstructionTable, UnrecognisedRowsCloseEachGroup) {
     // Every primary opcode without a row of its own falls to the catch-all.
     const op_row& last = op_rows().back();
     EXPECT_EQ(last.kind, form::unknown);
-    EXPECT_EQ(&dunvik::find_row(OPSPEC(17)), &last);
-    EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(1)).mnemonic, "// ? (COP2)");
-    EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(C2_VECTOR) | MKFUNCT(63)).mnemonic, "// ? (VECTOR OP)");
+    EXPECT_EQ(&dunvik::find_row(MKOP(17)), &last);
+    EXPECT_STREQ(dunvik::find_row(MKOP(OP_COP2) | MKRS(1)).mnemonic, "// ? (COP2)");
+    EXPECT_STREQ(dunvik::find_row(MKOP(OP_COP2) | MKRS(C2_VECTOR) | MKFUNCT(63)).mnemonic, "// ? (VECTOR OP)");
 }
 
 TEST(RegisterTable, NamesReadBothWays) {

@@ -31,14 +31,14 @@ protected:
     kovel::assembler a{"t.s", "", 0x80, messages};
 
     void SetUp() override {
-        a.head.sym_add("carry", 0x12348000);
-        a.head.sym_add("nocarry", 0x12347FFF);
-        a.head.sym_add("high", 0x80001000);
-        a.head.sym_add("allones", 0xFFFFFFFF);
-        a.head.sym_add("10", 0x40);  // a name that looks like a number
-        a.head.sym_add("loop", 0x100);
-        a.head.sym_add("odd", 0x101);
-        a.head.sym_add("far", 0x4000000);
+        a.symbols.sym_add("carry", 0x12348000);
+        a.symbols.sym_add("nocarry", 0x12347FFF);
+        a.symbols.sym_add("high", 0x80001000);
+        a.symbols.sym_add("allones", 0xFFFFFFFF);
+        a.symbols.sym_add("10", 0x40);  // a name that looks like a number
+        a.symbols.sym_add("loop", 0x100);
+        a.symbols.sym_add("odd", 0x101);
+        a.symbols.sym_add("far", 0x4000000);
         a.pc_curr = 0x80;
     }
 
@@ -231,7 +231,7 @@ TEST_F(Evaluators, BranchOffsetsAreRelativeToTheInstruction) {
 }
 
 TEST_F(Evaluators, NewestSymbolOfANameWins) {
-    a.head.sym_add("loop", 0x200);
+    a.symbols.sym_add("loop", 0x200);
     outcome o = run([&] { return kovel::compute_immediate(a, "loop", UNSIGNED); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
     EXPECT_EQ(*o.value, 0x200);

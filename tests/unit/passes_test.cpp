@@ -217,13 +217,13 @@ TEST(Passes, AddressArithmeticWraps) {
 }
 
 TEST(Dispatch, OpcodeTableLookup) {
-    EXPECT_NE(kovel::in_ops_set("nop", 3), nullptr);
-    EXPECT_STREQ(kovel::in_ops_set("break", 5)->name, "break");
-    EXPECT_EQ(kovel::in_ops_set("breakx", 5)->spec[1], int32_t(rsp::FN_BREAK));  // only the length counts
-    EXPECT_EQ(kovel::in_ops_set("NOP", 3), nullptr);
-    EXPECT_EQ(kovel::in_ops_set("", 0), nullptr);
-    EXPECT_EQ(kovel::in_ops_set("bgezal", 6)->spec[1], int32_t(rsp::RI_BGEZAL));
-    EXPECT_EQ(kovel::in_ops_set("nopnopnop", 9), nullptr);
+    EXPECT_NE(kovel::find_mnemonic("nop", 3), nullptr);
+    EXPECT_STREQ(kovel::find_mnemonic("break", 5)->name, "break");
+    EXPECT_EQ(kovel::find_mnemonic("breakx", 5)->spec[1], int32_t(rsp::FN_BREAK));  // only the length counts
+    EXPECT_EQ(kovel::find_mnemonic("NOP", 3), nullptr);
+    EXPECT_EQ(kovel::find_mnemonic("", 0), nullptr);
+    EXPECT_EQ(kovel::find_mnemonic("bgezal", 6)->spec[1], int32_t(rsp::RI_BGEZAL));
+    EXPECT_EQ(kovel::find_mnemonic("nopnopnop", 9), nullptr);
 
     EXPECT_TRUE(kovel::is_rsp_op("  nop"));
     EXPECT_TRUE(kovel::is_rsp_op("nop\tx"));
@@ -276,8 +276,8 @@ TEST(Dispatch, ALineReadsAlikeWhereverItStands) {
 TEST(Dispatch, MessagesOfTheDispatch) {
     std::string messages;
     kovel::assembler a("t.s", "", 0x80, messages);
-    a.curline_n = 3;
-    a.curline_s = "  line";
+    a.line_number = 3;
+    a.line_text = "  line";
     EXPECT_EQ(kovel::assemble_rsp_op(a, "   "), 0u);
     EXPECT_EQ(messages, warning(3, "  line", "Empty string"));
     messages.clear();
