@@ -18,7 +18,7 @@ namespace {
 // A report on the current line: the header naming the line, the message, a
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
-    if (a.curline_pending) locate_line(a);
+    if (a.passes.line_pending) locate_line(a);
     appendf(*a.messages, "kovel:%s:%i: `%.*s' %s:\n", a.filename.c_str(), int(a.line_number), int(a.line_text.size()),
             a.line_text.data(), kind);
     vappendf(*a.messages, fmt, ap);
@@ -46,10 +46,6 @@ void TRACE(assembler& a, const char* fmt, ...) {
     va_start(ap, fmt);
     vappendf(*a.messages, fmt, ap);
     va_end(ap);
-}
-
-void INVALREG(assembler& a, std::string_view token) {
-    ERROR(a, "`%.*s' is not a valid register", int(token.size()), token.data());
 }
 
 void CHECK_MISSING(assembler& a, int should, int has) {

@@ -1,6 +1,6 @@
 // The assembler's opcode table, derived from the instruction table: every
-// row the assembler knows gets the encoder of its form and the four numbers
-// its word builder takes.
+// row the assembler knows gets its match and the plan by which the encoder
+// reads its operands.
 #include <array>
 #include <iterator>
 
@@ -12,81 +12,63 @@ namespace kovel {
 
 namespace {
 
-using rsp::form;
+using rsp::part_syntax;
 
-// The encoder of each operand form.
-struct form_encoder {
-    form kind;
-    encoder assemble;
-};
-constexpr form_encoder ENCODERS[] = {
-    {form::special_empty, kovel_special_empty},
-    {form::special_rd_rt_s, kovel_special_rd_rt_s},
-    {form::special_rd_rt_rs, kovel_special_rd_rt_rs},
-    {form::special_rs, kovel_special_rs},
-    {form::special_rs_rd, kovel_special_rs_rd},
-    {form::special_rd_rs_rt, kovel_special_rd_rs_rt},
-    {form::rs_branch, kovel_rs_branch},
-    {form::main_jump, kovel_main_jump},
-    {form::main_rs_rt_branch, kovel_main_rs_rt_branch},
-    {form::main_rt_rs_imm, kovel_main_rt_rs_imm},
-    {form::main_rt_rs_uimm, kovel_main_rt_rs_uimm},
-    {form::main_rt_uimm, kovel_main_rt_uimm},
-    {form::main_rt_imm_rs, kovel_main_rt_imm_rs},
-    {form::cop0_rt_c0rd, kovel_cop0_rt_c0rd},
-    {form::cop2_rt_vrd_dest, kovel_cop2_rt_vrd_dest},
-    {form::cop2_rt_flag, kovel_cop2_rt_flag},
-    {form::cop2v_vl_s1_s2_el, kovel_cop2v_vl_s1_s2_el},
-    {form::cop2v_vl_accum, kovel_cop2v_vl_accum},
-    {form::cop2v_vl_8_s2_8, kovel_cop2v_vl_8_s2_8},
-    {form::cop2_loadstore, kovel_cop2_loadstore},
-};
-
-// The index of a form's entry in ENCODERS, or -1.
-constexpr int encoder_index(form f) {
-    for (size_t i = 0; i < std::size(ENCODERS); ++i)
-        if (ENCODERS[i].kind == f) return int(i);
-    return -1;
-}
-
-constexpr bool every_row_has_an_encoder() {
-    for (const rsp::op_row& r : rsp::op_rows())
-        if (r.assembles() && encoder_index(r.kind) < 0) return false;
-    return true;
-}
-static_assert(every_row_has_an_encoder(), "a form that the assembler's rows use has no encoder");
-
-// spec[0] is the primary opcode; spec[1] the value of the group's selector
-// field (function, REGIMM kind, COP move, vector marker, load/store
-// sub-operation); spec[2] the vector function or the load/store shift.
+// How a row's operand text is read: its operands' parts in source order,
+// what stands before each, where each token ends, which parts must be
+// there, and the order the parts are checked in (the row's CHECK, else the
+// source order).
 constexpr opdesc describe(const rsp::op_row& r) {
-    using namespace rsp;
-    const uint32_t w = r.match;
-    opdesc d{r.mnemonic, ENCODERS[encoder_index(r.kind)].assemble, {int32_t(OPCODE(w)), 0, 0, 0}, w};
-    switch (r.kind) {
-        case form::special_empty:
-        case form::special_rd_rt_s:
-        case form::special_rd_rt_rs:
-        case form::special_rs:
-        case form::special_rs_rd:
-        case form::special_rd_rs_rt: d.spec[1] = int32_t(FUNCT(w)); break;
-        case form::rs_branch: d.spec[1] = int32_t(RTREG(w)); break;
-        case form::cop0_rt_c0rd:
-        case form::cop2_rt_vrd_dest:
-        case form::cop2_rt_flag:
-        case form::cop2v_vl_s1_s2_el:
-        case form::cop2v_vl_accum:
-        case form::cop2v_vl_8_s2_8:
-            d.spec[1] = int32_t(RSREG(w));
-            d.spec[2] = int32_t(FUNCT(w));
-            break;
-        case form::cop2_loadstore:
-            d.spec[1] = int32_t(RDREG(w));
-            d.spec[2] = ls_shift(RDREG(w));
-            break;
-        default: break;
+    opdesc d;
+    d.name = r.mnemonic;
+    d.match = r.match;
+    const rsp::operand_part* parts[rsp::MAX_PARTS] = {};
+    uint8_t n = 0, first_of_operand[rsp::MAX_PARTS] = {};
+    for (uint8_t i = 0; i < r.ops.count; ++i) {
+        const rsp::operand_kind& k = rsp::kind_of(r.ops.kind[i]);
+        for (uint8_t j = 0; j < k.part_count; ++j) {
+            first_of_operand[n] = j == 0;
+            parts[n++] = &k.part[j];
+        }
     }
+    d.part_count = n;
+    for (uint8_t i = 0; i < n; ++i) {
+        part_plan& p = d.plan[i];
+        p.part = parts[i];
+        const part_syntax s = parts[i]->syntax;
+        const part_syntax before = i > 0 ? parts[i - 1]->syntax : s;
+        if (i == 0)
+            p.lead = part_lead::none;
+        else if (s == part_syntax::index)
+            p.lead = part_lead::bracket;
+        else if (!first_of_operand[i] && before == part_syntax::vector_offset)
+            p.lead = part_lead::paren;
+        else if (first_of_operand[i] && before == part_syntax::index)
+            p.lead = part_lead::index_end;
+        else
+            p.lead = part_lead::comma;
+        if (i + 1 < n && parts[i + 1]->syntax == part_syntax::index)
+            p.stop = '[';
+        else if (s == part_syntax::vector_offset)
+            p.stop = '(';
+        else if (p.lead == part_lead::paren)
+            p.stop = ')';
+        if (s != part_syntax::link) ++d.required;
+        if (s == part_syntax::vector_offset) d.unit_shift = uint8_t(rsp::ls_shift(rsp::F_RD.get(r.match)));
+    }
+    if (r.ops.count > 0) d.missing = rsp::kind_of(r.ops.kind[0]).missing;
+    for (uint8_t i = 0; i < n; ++i) d.order[i] = r.order.count ? r.order.part[i] : i;
     return d;
+}
+
+// Every row's check order names each of its parts once.
+constexpr bool orders_are_whole(const opdesc& d) {
+    for (uint8_t k = 0; k < d.part_count; ++k) {
+        int seen = 0;
+        for (uint8_t i = 0; i < d.part_count; ++i) seen += d.order[i] == k;
+        if (seen != 1) return false;
+    }
+    return true;
 }
 
 constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
@@ -95,6 +77,11 @@ constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
         if (rsp::RSP_OPS[i].assembles()) t[i] = describe(rsp::RSP_OPS[i]);
     return t;
 }();
+static_assert([] {
+    for (const opdesc& d : OPDESCS)
+        if (!orders_are_whole(d)) return false;
+    return true;
+}(), "a row's CHECK does not name each of its parts once");
 
 // The rows the assembler knows, in table order, and their mnemonics.
 constexpr size_t ASSEMBLED_COUNT = [] {
