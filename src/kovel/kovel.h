@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "kovel_passes.h"
-#include "rsp_operands.h"
 #include "rsp_word.h"
 #include "sym.h"
 
@@ -59,34 +58,14 @@ void TRACE(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 
 // ---- opcode table ------------------------------------------------------------
 // One row per mnemonic the assembler knows, derived from the instruction
 // table (src/isa/rsp_ops.def): the row's match, into which its operands'
-// fields are ORed, and how its operand text is read, part by part.
-
-// What stands before a part in the operand text.
-enum class part_lead : uint8_t {
-    none,        // the first part: the operand text's first character
-    comma,       // " , " between operands (and between a load's offset and base)
-    index_end,   // "] , " after an operand that ends with an index
-    bracket,     // "[" before an index
-    paren,       // "(" before a vector load's base
-};
-
-// One operand part as the encoder reads it: the part (field, range,
-// messages) and how its text is cut out.
-struct part_plan {
-    const rsp::operand_part* part = nullptr;
-    part_lead lead = part_lead::none;
-    char stop = '\0';  // a token's text also ends here ('[' before an index, '(' and ')' around a base)
-};
+// fields are ORed, and its operand shape (kovel_shapes.h), by which its
+// operand text is read part by part.
 
 struct opdesc {
     const char* name = nullptr;
     uint32_t match = 0;
-    uint8_t part_count = 0;
-    uint8_t required = 0;    // parts that must be there (jalr's link may be left out)
+    uint8_t shape = 0;       // its operand shape (SHAPES)
     uint8_t unit_shift = 0;  // log2 of a vector load's or store's offset unit in bytes
-    const char* missing = nullptr;  // the message for a row with one required part that is missing
-    uint8_t order[rsp::MAX_PARTS] = {};  // the order the parts are checked in
-    part_plan plan[rsp::MAX_PARTS] = {};
 };
 
 // The row whose name is exactly the `len` characters at `str`, or none.

@@ -219,7 +219,7 @@ private:
 
 }  // namespace
 
-value_read evaluate(assembler& a, std::string_view text, const rsp::value_rules& rules) {
+value_read evaluate_text(assembler& a, std::string_view text, const rsp::value_rules& rules) {
     return value_reader(a, text, rules).value();
 }
 

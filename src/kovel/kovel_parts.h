@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kovel.h"
+#include "kovel_operands.h"
 #include "rsp_operands.h"
 
 namespace kovel {
@@ -21,23 +22,75 @@ struct part_input {
     bool present = true;  // false: an optional part (jalr's link) left out
 };
 
-// The value of `part` from `in`; `unit_shift` is the row's vector offset unit.
-int32_t part_value(assembler& a, const rsp::operand_part& part, const part_input& in, unsigned unit_shift = 0);
+// "`%.*s' ..." messages of a part, quoting `text`.
+[[noreturn]] void refuse_text(assembler& a, const char* message, std::string_view text);
 
-// The readers behind part_value, by syntax.
-int32_t scalar_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t cop0_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in);
+// Whether a token is short enough for its part to read it.
+inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
+    return text.size() <= rsp::token_max(part.syntax);
+}
+
+// The readers of the parts, by syntax. The registers, which every line
+// has, are read here, at their places.
+template <int (*number)(std::string_view)>
+[[gnu::always_inline]] inline int32_t register_value(assembler& a, const rsp::operand_part& part,
+                                                     std::string_view text) {
+    const int r = within_limit(part, text) ? number(text) : -1;
+    if (r < 0) refuse_text(a, part.invalid, text);
+    return r;
+}
+[[gnu::always_inline]] inline int32_t scalar_register_value(assembler& a, const rsp::operand_part& part,
+                                                            std::string_view text) {
+    return register_value<get_reg>(a, part, text);
+}
+[[gnu::always_inline]] inline int32_t cop0_register_value(assembler& a, const rsp::operand_part& part,
+                                                          std::string_view text) {
+    return register_value<get_cop0_reg>(a, part, text);
+}
+// jalr's rd: without it jalr links through ra.
+[[gnu::always_inline]] inline int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in) {
+    return in.present ? scalar_register_value(a, part, in.text) : int32_t(rsp::REG_LINK);
+}
+// A vector register number must fit its field: 'v40' or a negative or
+// overflowing number is no register rather than another one.
+[[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
+                                                            std::string_view text) {
+    const int32_t r = within_limit(part, text) ? get_vec_fast(text) : -1;
+    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
+    return r;
+}
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
 // A number the pattern read (shift amount, index, flag), in the part's range.
-int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number);
+[[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
+    if (number < part.min || number > part.max) ERROR(a, part.range, number);
+    return number;
+}
 
-// "`%.*s' ..." messages of a part, quoting `text`.
-[[noreturn]] void refuse_text(assembler& a, const char* message, std::string_view text);
+// The value of `part` from `in`; `unit_shift` is the row's vector offset unit.
+[[gnu::always_inline]] inline int32_t part_value(assembler& a, const rsp::operand_part& part, const part_input& in,
+                                                 unsigned unit_shift = 0) {
+    using rsp::part_syntax;
+    switch (part.syntax) {
+        case part_syntax::scalar_reg:
+        case part_syntax::base: return scalar_register_value(a, part, in.text);
+        case part_syntax::cop0_reg: return cop0_register_value(a, part, in.text);
+        case part_syntax::link: return link_value(a, part, in);
+        case part_syntax::simm16:
+        case part_syntax::uimm16: return immediate_value(a, part, in.text);
+        case part_syntax::branch: return branch_value(a, part, in.text);
+        case part_syntax::jump: return jump_value(a, part, in.text);
+        case part_syntax::vector_reg: return vector_register_value(a, part, in.text);
+        case part_syntax::accumulator: return accumulator_value(a, part, in.text);
+        case part_syntax::vector_offset: return vector_offset_value(a, part, in.text, unit_shift);
+        case part_syntax::shift:
+        case part_syntax::index:
+        case part_syntax::flag: return number_value(a, part, in.number);
+    }
+    return 0;
+}
 
 }  // namespace kovel

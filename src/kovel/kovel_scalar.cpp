@@ -1,5 +1,5 @@
-// Readers of the scalar unit's operand parts: scalar and COP0 registers,
-// jalr's link, immediates, branch targets and jump targets.
+// Readers of the scalar unit's operand parts: immediates, branch targets
+// and jump targets.
 #include "kovel_operands.h"
 #include "kovel_parts.h"
 #include "number.h"
@@ -8,35 +8,6 @@ namespace kovel {
 
 void refuse_text(assembler& a, const char* message, std::string_view text) {
     ERROR(a, message, int(text.size()), text.data());
-}
-
-namespace {
-
-// Whether a token is short enough for its part to read it.
-bool within_limit(const rsp::operand_part& part, std::string_view text) {
-    return text.size() <= rsp::token_max(part.syntax);
-}
-
-template <int (*number)(std::string_view)>
-int32_t register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    const int r = within_limit(part, text) ? number(text) : -1;
-    if (r < 0) refuse_text(a, part.invalid, text);
-    return r;
-}
-
-}  // namespace
-
-int32_t scalar_register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    return register_value<get_reg>(a, part, text);
-}
-
-int32_t cop0_register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    return register_value<get_cop0_reg>(a, part, text);
-}
-
-// jalr's rd: without it jalr links through ra.
-int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in) {
-    return in.present ? scalar_register_value(a, part, in.text) : int32_t(rsp::REG_LINK);
 }
 
 // A symbol, a number, or %hi/%lo of either. A half fits every 16-bit part:

@@ -139,7 +139,7 @@ inline bool is_token_end(char c) { return TOKEN_ENDS.at[uint8_t(c)]; }
 class operand_scanner {
 public:
     // `text` lies within `src`, the whole source.
-    operand_scanner(std::string_view src, std::string_view text) : t_(text.data()), n_(text.size()) {
+    [[gnu::always_inline]] operand_scanner(std::string_view src, std::string_view text) : t_(text.data()), n_(text.size()) {
 #if defined(KOVEL_MASKED_SCAN)
         if (n_ <= 32 && readable(src, t_, 32)) {
             using namespace scan_detail;
@@ -158,7 +158,7 @@ public:
     }
 
     // A blank of a pattern: any run of white space, including none.
-    operand_scanner& space() {
+    [[gnu::always_inline]] operand_scanner& space() {
         if (failed_) return *this;
 #if defined(KOVEL_MASKED_SCAN)
         if (masked_) {
@@ -170,7 +170,7 @@ public:
         return *this;
     }
     // A literal character or word of a pattern.
-    bool literal(char c) {
+    [[gnu::always_inline]] bool literal(char c) {
         if (failed_ || pos_ >= n_ || t_[pos_] != c) return fail();
         ++pos_;
         return true;
@@ -181,12 +181,12 @@ public:
         return true;
     }
     // " , ": a comma with any white space around it.
-    bool comma() { return space().literal(',') && space().ok(); }
+    [[gnu::always_inline]] bool comma() { return space().literal(',') && space().ok(); }
 
     // "%[^ \t\n\r\v\f,]", also ending at `stop` when it is not NUL: a
     // non-empty run of characters other than white space and comma. No
     // white space is skipped before it.
-    bool token(std::string_view& out, char stop = '\0') {
+    [[gnu::always_inline]] bool token(std::string_view& out, char stop = '\0') {
         if (failed_ || pos_ >= n_) return fail();
         const size_t b = pos_;
 #if defined(KOVEL_MASKED_SCAN)

@@ -1,19 +1,10 @@
-// Readers of the vector unit's operand parts: vector registers, the vsaw
-// selector and the offsets of vector loads and stores; and the numbers the
-// patterns read (shift amount, indexes, flag).
+// Readers of the vector unit's operand parts: the vsaw selector and the
+// offsets of vector loads and stores.
 #include "kovel_operands.h"
 #include "kovel_parts.h"
 #include "rsp_regs.h"
 
 namespace kovel {
-
-// A vector register number must fit its field: 'v40' or a negative or
-// overflowing number is no register rather than another one.
-int32_t vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    const int32_t r = text.size() <= rsp::token_max(part.syntax) ? get_vec(text) : -1;
-    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
-    return r;
-}
 
 // The element of vsaw: a number in the field's range, or the name of an
 // accumulator slice ("ACCUM_H", "ACCUM_M", "ACCUM_L"; characters after the
@@ -47,9 +38,5 @@ int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::st
     return v.value >> unit_shift;
 }
 
-int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
-    if (number < part.min || number > part.max) ERROR(a, part.range, number);
-    return number;
-}
 
 }  // namespace kovel
