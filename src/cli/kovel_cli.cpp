@@ -137,12 +137,16 @@ int run(int argc, char** argv, const cli_io& io) {
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
 
     // The source is mapped: read in place, nothing copied. It is read only
-    // while the image is made, before any output is written.
+    // while the image is made, before any output is written. A source of
+    // 4 GiB or more is refused before it is read.
     input_text source;
     {
         int error = 0;
-        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error))
-            return cli_read_failed_exit(io, inname, error);
+        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error, kovel::SOURCE_MAX_BYTES + 1)) {
+            if (error != INPUT_TOO_LARGE) return cli_read_failed_exit(io, inname, error);
+            std::fprintf(io.err, "Error reading input `%s':\nSource too large (4 GiB or more)\n", inname);
+            return cli_fail_exit(io);
+        }
     }
     if (symbols_in_unreadable) {
         std::fprintf(io.err, "Error reading symbol file\nError during assembly\n");

@@ -91,9 +91,13 @@ void input_text::unmap() {
 
 input_text::~input_text() { unmap(); }
 
-bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error) {
+bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error, uint64_t max_bytes) {
     out.unmap();
     out.read_.clear();
+    if (regular_ && uint64_t(size_hint_) >= max_bytes) {
+        error = INPUT_TOO_LARGE;
+        return false;
+    }
     if (regular_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
         const size_t size = size_t(size_hint_);
         void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
@@ -113,7 +117,7 @@ bool input_file::map_whole(input_text& out, std::string shrunk_message, int& err
             return true;
         }
     }
-    return read_rest(out.read_, error);
+    return read_rest(out.read_, error, max_bytes);
 }
 
 input_file::~input_file() {
@@ -151,19 +155,31 @@ int64_t input_file::seekable_size() {
     return int64_t(end);
 }
 
-bool input_file::read_rest(std::string& out, int& error) {
+bool input_file::read_rest(std::string& out, int& error, uint64_t max_bytes) {
     out.clear();
+    auto too_large = [&] {
+        if (out.size() < max_bytes) return false;
+        out = std::string();
+        error = INPUT_TOO_LARGE;
+        return true;
+    };
     size_t got = 0;
     // A regular file in one read of its size (and one more byte, which
     // tells whether it has grown since).
     if (size_hint_ > 0) {
+        if (uint64_t(size_hint_) >= max_bytes) {
+            error = INPUT_TOO_LARGE;
+            return false;
+        }
         const size_t n = size_t(size_hint_) + 1;
         if (!append_read(fd_, out, n, got, error)) return false;
+        if (too_large()) return false;
         if (got < n) return true;
     }
     const size_t chunk = 65536;
     do {
         if (!append_read(fd_, out, chunk, got, error)) return false;
+        if (too_large()) return false;
     } while (got == chunk);
     return true;
 }

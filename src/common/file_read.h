@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+// The error number of a read refused because the input holds its limit of
+// bytes or more (no error number of the system is negative).
+inline constexpr int INPUT_TOO_LARGE = -1;
+
 // The whole text of an input: the pages of a regular file mapped read-only
 // (nothing is copied), or what was read.
 class input_text {
@@ -50,8 +54,10 @@ public:
     int64_t seekable_size();
 
     // Everything from the current position to the end. On a failing read
-    // returns false with the system's error number.
-    bool read_rest(std::string& out, int& error);
+    // returns false with the system's error number; an input of `max_bytes`
+    // or more is refused with INPUT_TOO_LARGE (a regular file at once, by its
+    // size; a stream once that much has arrived).
+    bool read_rest(std::string& out, int& error, uint64_t max_bytes = UINT64_MAX);
     // Regular files from this size on are mapped by map_whole; below it,
     // reading costs less than setting up and taking down a mapping.
     static constexpr int64_t MAP_MIN_BYTES = int64_t(256) << 10;
@@ -63,8 +69,9 @@ public:
     // `shrunk_message` to standard error, reads one character from standard
     // input (the pause of a failed run) and exits with status 1, instead of
     // dying of the bus error. On a failing read returns false with the
-    // system's error number.
-    bool map_whole(input_text& out, std::string shrunk_message, int& error);
+    // system's error number; an input of `max_bytes` or more is refused as
+    // read_rest refuses it.
+    bool map_whole(input_text& out, std::string shrunk_message, int& error, uint64_t max_bytes = UINT64_MAX);
     // Up to `n` bytes from `offset` on: fewer when the file ends before.
     bool read_slice(int64_t offset, size_t n, std::string& out, int& error);
 
