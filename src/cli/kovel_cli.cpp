@@ -11,7 +11,6 @@
 #include "kovel.h"
 #include "number.h"
 #include "output_file.h"
-#include "version.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ struct input_identity {
     bool written_by(const output_file& out) const { return regular && out.is_file(dev, ino); }
 };
 
-int run(int argc, char** argv, const cli_io& io) {
+int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* prog = argc > 0 && argv[0] ? argv[0] : "kovel";
     uint32_t pc = 0x80;
     std::string outname;
@@ -75,7 +74,7 @@ int run(int argc, char** argv, const cli_io& io) {
             case 'h':
                 return usage_exit(io, prog, 0);
             case 'v':
-                return cli_version_exit(io, "kovel", VERSION_STR);
+                return cli_version_exit(io, "kovel", variant.version);
             case 'S': {
                 int error = 0;
                 symbols_out_name = arg;
@@ -157,7 +156,8 @@ int run(int argc, char** argv, const cli_io& io) {
     std::string messages;
     std::string symbol_text;
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
-                                     symbols_out.is_open() ? &symbol_text : nullptr, messages);
+                                     symbols_out.is_open() ? &symbol_text : nullptr, messages,
+                                     kovel::IMAGE_MAX_BYTES, variant.trace);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {
@@ -178,6 +178,6 @@ int run(int argc, char** argv, const cli_io& io) {
 
 }  // namespace
 
-int kovel_cli(int argc, char** argv, const cli_io& io) {
-    return cli_guarded(io, "kovel", [&] { return run(argc, argv, io); });
+int kovel_cli(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
+    return cli_guarded(io, "kovel", [&] { return run(argc, argv, io, variant); });
 }

@@ -33,6 +33,7 @@ struct assembler {
     uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)
     uint64_t image_max = IMAGE_MAX_BYTES;  // a layout larger than this is an error in the source
     std::string* messages;  // warnings, errors and debug traces, in order
+    bool trace = false;     // write the debug traces of the operand readers
     pass_record passes;     // what the first pass laid out for the second
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
@@ -89,10 +90,12 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // to preload, `symbols_out` receives the symbol file when given. Messages go
 // to `messages`. A source whose image would be larger than `image_max` bytes
 // is an error at the line that makes it so; a source of 4 GiB or more is
-// refused (KOVEL_FAILED, "Source too large (4 GiB or more)"). Returns the
-// image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// refused (KOVEL_FAILED, "Source too large (4 GiB or more)"). With `trace`
+// the messages also get the debug traces: the first pass's size, and how
+// jump targets, branch offsets and %hi/%lo names are read. Returns the image
+// size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max = IMAGE_MAX_BYTES);
+                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false);
 
 }  // namespace kovel

@@ -189,9 +189,9 @@ private:
         bool named = false;
         if (close != std::string_view::npos) {
             r.name = operand.substr(0, close);
-#ifdef DBG
-            TRACE(a_, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(r.name.size()), r.name.data());
-#endif
+            if (a_.trace)
+                TRACE(a_, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(r.name.size()),
+                      r.name.data());
             named = lookup(r.name, r);
             r.end = at + close + 1;
         } else if (value_read whole; lookup(operand, whole)) {

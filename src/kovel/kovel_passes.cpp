@@ -375,7 +375,7 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max) {
+                   uint64_t image_max, bool trace) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -386,14 +386,13 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
         a.image_max = image_max;
+        a.trace = trace;
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
         }
         int64_t size = first_pass(a);
-#ifdef DBG
-        appendf(messages, "first_pass() = %#x\n", unsigned(size));
-#endif
+        if (trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));
         data.assign(size_t(size), 0);  // padding reads as 0
         if (second_pass(a, data) != size) {
             data.clear();

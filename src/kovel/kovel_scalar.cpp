@@ -25,17 +25,13 @@ int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string
 // word address.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     if (!within_limit(part, text)) refuse_text(a, part.invalid, text);
-#ifdef DBG
-    TRACE(a, "(%x)compute_branch( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
-#endif
+    if (a.trace) TRACE(a, "(%x)compute_branch( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
     const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
     if (!v.found) refuse_text(a, part.invalid, text);
     const std::string_view quoted = skip_space(text);
     if ((uint32_t(v.value) & 3u) != 0) refuse_text(a, part.unaligned, quoted);
     const int32_t difference = int32_t(uint32_t(v.value) - (a.pc_curr + 4u));
-#ifdef DBG
-    TRACE(a, "0x%08x ( before shift)\n", unsigned(difference));
-#endif
+    if (a.trace) TRACE(a, "0x%08x ( before shift)\n", unsigned(difference));
     const int32_t offset = difference / 4;
     if (offset < part.min || offset > part.max) refuse_text(a, part.range, quoted);
     return offset;
@@ -46,16 +42,12 @@ int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_vi
 // the address bits 27-2).
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     if (!within_limit(part, text)) refuse_text(a, part.invalid, text);
-#ifdef DBG
-    TRACE(a, "(%x)compute_tgt( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
-#endif
+    if (a.trace) TRACE(a, "(%x)compute_tgt( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
     const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
     if (!v.found) refuse_text(a, part.invalid, text);
     const uint32_t target = uint32_t(v.value);
     if (!rsp::jump_reaches(a.pc_curr + 4u, target)) refuse_text(a, part.range, text);
-#ifdef DBG
-    TRACE(a, "0x%08x\n", unsigned(target));
-#endif
+    if (a.trace) TRACE(a, "0x%08x\n", unsigned(target));
     if ((target & 3u) != 0) refuse_text(a, part.unaligned, text);
     return int32_t(target >> 2);
 }
