@@ -61,7 +61,7 @@ constexpr register_spellings SPELLINGS = [] {
     }
     return t;
 }();
-constexpr packed_keywords<register_spellings::COUNT, 11> SPELLING_KEYS(SPELLINGS.text);
+static_assert(register_spellings::COUNT == SCALAR_SPELLING_COUNT);
 
 // "$n" with n a decimal number 0..31; otherwise the "$" is dropped and the
 // rest goes to the keyword table.
@@ -79,16 +79,19 @@ int register_number(std::string_view token) {
 
 }  // namespace
 
+constexpr packed_keywords<SCALAR_SPELLING_COUNT, 11> SCALAR_SPELLINGS(SPELLINGS.text);
+constexpr std::array<uint8_t, SCALAR_SPELLING_COUNT> SCALAR_SPELLING_NUMBERS = [] {
+    std::array<uint8_t, SCALAR_SPELLING_COUNT> n{};
+    for (size_t i = 0; i < SCALAR_SPELLING_COUNT; ++i) n[i] = SPELLINGS.num[i];
+    return n;
+}();
+
 const reg_t* find_scalar_register_name(const char* str, size_t len) {
     const int k = SCALAR_NAMES.find(str, len);
     return k < 0 ? nullptr : &SCALAR_ROWS[size_t(k)];
 }
 
-int get_reg(std::string_view token) {
-    const int k = SPELLING_KEYS.find(token.data(), token.size());
-    if (k >= 0) return SPELLINGS.num[k];
-    return register_number<find_scalar_register_name>(token);
-}
+int get_other_reg(std::string_view token) { return register_number<find_scalar_register_name>(token); }
 
 int get_cop0_reg(std::string_view token) { return register_number<find_cop0_register_name>(token); }
 
@@ -110,117 +113,53 @@ int32_t get_vec(std::string_view token) {
 // ---- the evaluator -------------------------------------------------------------
 namespace kovel {
 
-namespace {
+namespace evaluator_detail {
 
-constexpr std::string_view HI_PREFIX = "%hi(", LO_PREFIX = "%lo(";
-constexpr uint32_t HALF_MASK = 0xFFFFu;
-
-// Reads one value from a text by a position's rules, by recursive descent:
-// a value is a half (%hi/%lo of a primary) or a primary, a primary a name or
-// a number, in the order the rules give. Positions are offsets in the text.
-class value_reader {
-public:
-    value_reader(assembler& a, std::string_view text, const rsp::value_rules& rules)
-        : a_(a), text_(text), rules_(rules) {}
-
-    value_read value() {
-        const size_t at = skip_space(0);
-        if (rules_.halves) {
-            const std::string_view t = text_.substr(at);
-            if (t.substr(0, HI_PREFIX.size()) == HI_PREFIX) return half(at + HI_PREFIX.size(), value_read::half_kind::high);
-            if (t.substr(0, LO_PREFIX.size()) == LO_PREFIX) return half(at + LO_PREFIX.size(), value_read::half_kind::low);
-        }
-        return primary(at);
-    }
-
-private:
-    size_t skip_space(size_t at) const {
-        while (at < text_.size() && is_c_space(text_[at])) ++at;
-        return at;
-    }
-    // The name that starts at `at`: up to the next white space.
-    std::string_view name_at(size_t at) const {
-        size_t e = at;
-        while (e < text_.size() && !is_c_space(text_[e])) ++e;
-        return text_.substr(at, e - at);
-    }
-    bool lookup(std::string_view name, value_read& r) const {
-        uint32_t addr;
-        if (!a_.symbols.sym_addr(name, addr)) return false;
-        r.found = true;
-        r.value = int32_t(addr);
-        return true;
-    }
-    // The number at `at` (white space before it skipped), if it fits the rules.
-    bool number(size_t at, value_read& r) const {
-        const number_read n = read_number(text_.substr(at), rules_.base);
-        if (!n.digits || (!rules_.clamps && !n.fits_int32())) return false;
-        r.found = true;
-        r.value = n.clamped_int32();
-        r.end = at + n.end;
-        return true;
-    }
-
-    // A name or a number, by the rules; names compare over the whole name.
-    value_read primary(size_t at) const {
-        value_read r;
-        if (rules_.names == rsp::names_rule::first) {
-            r.name = name_at(at);
-            if (lookup(r.name, r)) {
-                r.end = at + r.name.size();
-                return r;
-            }
-        }
-        if (number(at, r)) return r;
-        if (rules_.names == rsp::names_rule::after) {
-            r.name = name_at(at);
-            if (lookup(r.name, r)) r.end = at + r.name.size();
-        }
-        return r;
-    }
-
-    // %hi(...) or %lo(...) from `at`, just after the prefix: the name up to
-    // the first ")", else a number directly followed by ")". With the carry
-    // of bit 15, (high << 16) + sign-extended low gives the value back.
-    value_read half(size_t at, value_read::half_kind kind) {
-        value_read r;
-        const std::string_view operand = text_.substr(at);
-        const size_t close = operand.find(')');
-        bool named = false;
-        if (close != std::string_view::npos) {
-            r.name = operand.substr(0, close);
-            if (a_.trace)
-                TRACE(a_, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(r.name.size()),
-                      r.name.data());
-            named = lookup(r.name, r);
-            r.end = at + close + 1;
-        } else if (value_read whole; lookup(operand, whole)) {
-            ERROR(a_, "Missing terminating `)'\n");
-        }
-        if (!named) {
-            const number_read n = read_number(operand, 0);
-            if (!n.fits_int32()) return value_read{};
-            if (n.end >= operand.size() || operand[n.end] != ')') ERROR(a_, "Missing terminating `)'\n");
-            r.found = true;
-            r.value = int32_t(n.value);
-            r.end = at + n.end + 1;
-        }
-        const uint32_t bits = uint32_t(r.value);
-        r.value = int32_t(kind == value_read::half_kind::high ? ((bits + (bits & 0x8000u)) >> 16) & HALF_MASK
-                                                              : bits & HALF_MASK);
-        r.half = kind;
-        return r;
-    }
-
-    assembler& a_;
-    std::string_view text_;
-    const rsp::value_rules& rules_;
-};
-
-}  // namespace
-
-value_read evaluate_text(assembler& a, std::string_view text, const rsp::value_rules& rules) {
-    return value_reader(a, text, rules).value();
+bool any_number(std::string_view text, size_t at, const rsp::value_rules& rules, value_read& r) {
+    const number_read n = read_number(text.substr(at), rules.base);
+    if (!n.digits || (!rules.clamps && !n.fits_int32())) return false;
+    r.found = true;
+    r.value = n.clamped_int32();
+    r.end = at + n.end;
+    return true;
 }
+
+// The name up to the first ")", else a number directly followed by ")".
+// With the carry of bit 15, (high << 16) + sign-extended low gives the
+// value back.
+value_read half(assembler& a, std::string_view text, size_t at, value_read::half_kind kind) {
+    value_read r;
+    const std::string_view operand = text.substr(at);
+    const size_t close = operand.find(')');
+    uint32_t addr = 0;
+    bool named = false;
+    if (close != std::string_view::npos) {
+        r.name = operand.substr(0, close);
+        if (a.trace)
+            TRACE(a, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(r.name.size()), r.name.data());
+        named = a.symbols.sym_addr(r.name, addr);
+        r.end = at + close + 1;
+    } else if (a.symbols.sym_addr(operand, addr)) {
+        ERROR(a, "Missing terminating `)'\n");
+    }
+    if (named) {
+        r.value = int32_t(addr);
+    } else {
+        const number_read n = read_number(operand, 0);
+        if (!n.fits_int32()) return value_read{};
+        if (n.end >= operand.size() || operand[n.end] != ')') ERROR(a, "Missing terminating `)'\n");
+        r.value = int32_t(n.value);
+        r.end = at + n.end + 1;
+    }
+    r.found = true;
+    const uint32_t bits = uint32_t(r.value);
+    constexpr uint32_t half_mask = 0xFFFFu;
+    r.value = int32_t(kind == value_read::half_kind::high ? ((bits + (bits & 0x8000u)) >> 16) & half_mask
+                                                          : bits & half_mask);
+    r.half = kind;
+    return r;
+}
+
+}  // namespace evaluator_detail
 
 }  // namespace kovel
