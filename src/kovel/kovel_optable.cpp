@@ -12,7 +12,9 @@ namespace kovel {
 
 namespace {
 
-constexpr opdesc describe(const rsp::op_row& r) {
+// A row of the assembler's table: its match, its operand shape, and the
+// unit of a vector load's or store's offset, which its sub-operation sets.
+constexpr opdesc assembler_row(const rsp::op_row& r) {
     opdesc d;
     d.name = r.mnemonic;
     d.match = r.match;
@@ -24,9 +26,15 @@ constexpr opdesc describe(const rsp::op_row& r) {
 constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
     std::array<opdesc, rsp::RSP_OP_COUNT> t{};
     for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
-        if (rsp::RSP_OPS[i].assembles()) t[i] = describe(rsp::RSP_OPS[i]);
+        if (rsp::RSP_OPS[i].assembles()) t[i] = assembler_row(rsp::RSP_OPS[i]);
     return t;
 }();
+static_assert([] {
+    for (const rsp::op_row& r : rsp::op_rows())
+        if (r.assembles() && shape_index(r) >= SHAPE_COUNT) return false;
+    return true;
+}());
+
 // The rows the assembler knows, in table order, and their mnemonics.
 constexpr size_t ASSEMBLED_COUNT = [] {
     size_t n = 0;
