@@ -1,7 +1,9 @@
 // The readers of the operand parts, one per part syntax: each turns a part's
 // text into the value its field holds (plus the part's bias), or stops the
-// run with the part's message. The scalar unit's parts are read in
-// kovel_scalar.cpp, the vector unit's in kovel_vector.cpp.
+// run with the part's message. Registers and the numbers a pattern reads,
+// which nearly every line has, are read here, where the encoder inlines
+// them; immediates, branch and jump targets in kovel_scalar.cpp; the vsaw
+// selector and vector offsets in kovel_vector.cpp.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,7 @@ inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
     return text.size() <= rsp::token_max(part.syntax);
 }
 
-// The readers of the parts, by syntax. The registers, which every line
-// has, are read here, at their places.
+// A register by `number`, a lookup of its names that gives -1 for none.
 template <int (*number)(std::string_view)>
 [[gnu::always_inline]] inline int32_t register_value(assembler& a, const rsp::operand_part& part,
                                                      std::string_view text) {
@@ -59,11 +60,18 @@ template <int (*number)(std::string_view)>
     if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
     return r;
 }
+
+// A symbol, a number, or %hi/%lo of either.
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The offset in words from the delay slot to the target.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The target's word address.
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The vsaw element: a number or an accumulator slice's name.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// A vector load's or store's offset in units of 1 << unit_shift bytes.
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
+
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
     if (number < part.min || number > part.max) ERROR(a, part.range, number);
