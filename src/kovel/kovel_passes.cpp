@@ -99,16 +99,21 @@ void align(assembler& a, uint32_t n) {
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
 // second pass never writes outside what the first pass counted.
-uint8_t* image_at(assembler& a, std::vector<uint8_t>* image, size_t n) {
-    if (!image) return nullptr;
+uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     uint32_t offset = a.pc_curr - a.pc_base;
-    if (size_t(offset) + n > image->size()) return nullptr;
-    return image->data() + offset;
+    if (size_t(offset) + n > image.size()) return nullptr;
+    return image.data() + offset;
 }
 
+// How the directives read their numbers: .word a number first, else a
+// symbol's name; .half and .align a number that fits 32 bits; .byte any
+// number, one beyond 32 bits as the nearest bound.
+constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false};
+constexpr rsp::value_rules NUMBER_VALUE{rsp::names_rule::none, 0, false, false};
+constexpr rsp::value_rules ANY_NUMBER_VALUE{rsp::names_rule::none, 0, false, true};
+
 uint32_t read_alignment(assembler& a, std::string_view operand) {
-    constexpr rsp::value_rules rules{rsp::names_rule::none, 0, false, false};
-    const value_read v = evaluate(a, operand, rules);
+    const value_read v = evaluate(a, operand, NUMBER_VALUE);
     if (!v.found || v.value < 0) {
         const std::string_view at = skip_space(operand);
         ERROR(a, "Invalid alignment `%.*s'", int(at.size()), at.data());
@@ -144,7 +149,7 @@ struct directive_text {
 }
 
 // The value of a data directive, read by its rules; none is an error that
-// quotes `quoted` (the directive's text, or for .word the name looked for).
+// quotes the directive's text (for .word the name looked for).
 int32_t data_value(assembler& a, const directive_text& d, const rsp::value_rules& rules) {
     const value_read v = evaluate(a, d.operand, rules);
     if (!v.found) no_value(a, rules.names == rsp::names_rule::after ? v.name : d.text);
@@ -162,16 +167,19 @@ int32_t fit(assembler& a, int32_t v, unsigned bits) {
     return v;
 }
 
+// The section keywords, .ent and .align lay out nothing and write nothing:
+// both passes only align.
 template <uint32_t N>
 void align_to(assembler& a, const directive_text&) {
     align(a, N);
 }
 template <uint32_t N>
-void align_to_then(assembler& a, const directive_text&, std::vector<uint8_t>&) {
-    align(a, N);
+void align_to(assembler& a, const directive_text& d, std::vector<uint8_t>&) {
+    align_to<N>(a, d);
 }
 void align_as_given(assembler& a, const directive_text& d) { align(a, read_alignment(a, d.operand)); }
-void align_as_given_then(assembler& a, const directive_text& d, std::vector<uint8_t>&) { align_as_given(a, d); }
+void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&) { align_as_given(a, d); }
+
 // Lays out `Size` bytes at the next multiple of `Align`.
 template <uint32_t Align, uint32_t Size>
 void reserve(assembler& a, const directive_text&) {
@@ -181,9 +189,8 @@ void reserve(assembler& a, const directive_text&) {
 
 void write_word(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     align(a, 4);
-    constexpr rsp::value_rules rules{rsp::names_rule::after, 0, false, false};
-    const int32_t v = data_value(a, d, rules);
-    if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, uint32_t(v));
+    const int32_t v = data_value(a, d, WORD_VALUE);
+    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(v));
     advance(a, 4);
 }
 
@@ -194,28 +201,25 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
     if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(a, d.text);
-    if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, single_bits(v));
+    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
     advance(a, 4);
 }
 
 void write_half(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     align(a, 2);
-    constexpr rsp::value_rules rules{rsp::names_rule::none, 0, false, false};
-    const int32_t v = fit(a, data_value(a, d, rules), 16);
-    if (uint8_t* p = image_at(a, &image, 2)) rsp::setU16(p, uint32_t(v));
+    const int32_t v = fit(a, data_value(a, d, NUMBER_VALUE), 16);
+    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
     advance(a, 2);
 }
 
-// Any number of digits reads, beyond 32 bits as the nearest bound.
 void write_byte(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    constexpr rsp::value_rules rules{rsp::names_rule::none, 0, false, true};
-    const int32_t v = fit(a, data_value(a, d, rules), 8);
-    if (uint8_t* p = image_at(a, &image, 1)) rsp::setU8(p, uint32_t(v));
+    const int32_t v = fit(a, data_value(a, d, ANY_NUMBER_VALUE), 8);
+    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
     advance(a, 1);
 }
 
 // What each pass does with a directive. No directive switches sections or
-// reserves space: the section keywords and .ent only align.
+// reserves space.
 struct directive {
     std::string_view keyword;
     void (*first)(assembler& a, const directive_text& d);
@@ -225,13 +229,13 @@ struct directive {
 // Tried in this order; a keyword matches when the text begins with it
 // (".word5" is a .word, ".entry" an .ent).
 constexpr directive DIRECTIVES[] = {
-    {".ent", align_to<4>, align_to_then<4>},
-    {".section", align_to<16>, align_to_then<16>},
-    {".data", align_to<16>, align_to_then<16>},
-    {".text", align_to<16>, align_to_then<16>},
-    {".rodata", align_to<16>, align_to_then<16>},
-    {".bss", align_to<16>, align_to_then<16>},
-    {".align", align_as_given, align_as_given_then},
+    {".ent", align_to<4>, align_to<4>},
+    {".section", align_to<16>, align_to<16>},
+    {".data", align_to<16>, align_to<16>},
+    {".text", align_to<16>, align_to<16>},
+    {".rodata", align_to<16>, align_to<16>},
+    {".bss", align_to<16>, align_to<16>},
+    {".align", align_as_given, align_as_given},
     {".word", reserve<4, 4>, write_word},
     {".single", reserve<4, 4>, write_single},
     {".half", reserve<2, 2>, write_half},
@@ -338,7 +342,7 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
         if (t.row() < LAID_DIRECTIVE) {
             align(a, 4);
             const uint32_t word = encode(a, *opdesc_at(t.row()), text);
-            if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
+            if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             advance(a, 4);
         } else {
             const int k = t.row() - LAID_DIRECTIVE;
