@@ -29,19 +29,6 @@ struct value_read {
     std::string_view name;
 };
 
-// The value of every character as a digit of up to base 16; 99 for what is
-// none.
-struct digit_values {
-    uint8_t of[256];
-    constexpr digit_values() : of() {
-        for (int c = 0; c < 256; ++c) of[c] = 99;
-        for (int c = '0'; c <= '9'; ++c) of[c] = uint8_t(c - '0');
-        for (int c = 'a'; c <= 'f'; ++c) of[c] = uint8_t(c - 'a' + 10);
-        for (int c = 'A'; c <= 'F'; ++c) of[c] = uint8_t(c - 'A' + 10);
-    }
-};
-inline constexpr digit_values DIGIT_VALUES;
-
 // The number at the start of `t` (which begins with no white space), read
 // at once when it has the commonest forms: a sign, and up to 15 decimal
 // digits, or "0x" and up to 15 hexadecimal ones. false: not of these forms
@@ -57,14 +44,14 @@ inline constexpr digit_values DIGIT_VALUES;
     if (i >= n) return false;
     unsigned radix = 10;
     if (t[i] == '0' && base == 0) {
-        if (i + 2 >= n || (t[i + 1] | 0x20) != 'x' || DIGIT_VALUES.of[uint8_t(t[i + 2])] >= 16) return false;
+        if (i + 2 >= n || (t[i + 1] | 0x20) != 'x' || DIGITS.value[uint8_t(t[i + 2])] >= 16) return false;
         radix = 16;
         i += 2;
     }
     const size_t first = i;
     uint64_t v = 0;
     for (; i < n; ++i) {
-        const unsigned d = DIGIT_VALUES.of[uint8_t(t[i])];
+        const unsigned d = DIGITS.value[uint8_t(t[i])];
         if (d >= radix) break;
         v = v * radix + d;
     }
