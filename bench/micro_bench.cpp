@@ -13,6 +13,9 @@
 #include "dunvik.h"
 #include "kovel.h"
 #include "kovel_operands.h"
+#include "kovel_parts.h"
+#include "kovel_scanner.h"
+#include "rsp_operands.h"
 #include "sym.h"
 #include "workload.h"
 
@@ -40,7 +43,8 @@ void BM_line_classification(benchmark::State& state) {
     const std::vector<std::string> texts = program_texts(4096);
     size_t i = 0, ops = 0;
     for (auto _ : state) {
-        ops += kovel::is_rsp_op(texts[i]);
+        const kovel::instruction_text t = kovel::split_instruction(texts[i], texts[i]);
+        ops += t.mnemonic.size() <= kovel::PACKED_MAX && kovel::find_mnemonic_packed(t.key, t.mnemonic.size());
         if (++i == texts.size()) i = 0;
     }
     benchmark::DoNotOptimize(ops);
@@ -51,12 +55,11 @@ BENCHMARK(BM_line_classification);
 void BM_operand_scanning(benchmark::State& state) {
     const std::string text = "t0 ,$t1,\t$17";
     for (auto _ : state) {
-        kovel::operand_scanner s(text);
-        kovel::operand_token a, b, c;
-        bool ok = s.token(a, kovel::REG_TOKEN) && s.space().literal(',') && s.space().token(b, kovel::REG_TOKEN) &&
-                  s.space().literal(',') && s.space().token(c, kovel::REG_TOKEN);
+        kovel::operand_scanner s(text, text);
+        std::string_view a, b, c;
+        bool ok = s.token(a) && s.comma() && s.token(b) && s.comma() && s.token(c);
         benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(c.text);
+        benchmark::DoNotOptimize(c);
     }
 }
 BENCHMARK(BM_operand_scanning);
@@ -71,12 +74,15 @@ void BM_register_lookup(benchmark::State& state) {
 }
 BENCHMARK(BM_register_lookup);
 
+const rsp::operand_part& SIMM16 = rsp::kind_of(rsp::operand_names::simm16).part[0];
+const rsp::operand_part& BRANCH = rsp::kind_of(rsp::operand_names::branch).part[0];
+
 // An assembler state whose list holds `n` labels named like a program's.
 struct state_with_symbols {
     std::string messages;
     kovel::assembler a{"bench.s", "", 0x80, messages};
     explicit state_with_symbols(size_t n) {
-        for (size_t i = 0; i < n; ++i) a.head.sym_add("L" + std::to_string(i), uint32_t(0x80 + 32 * i));
+        for (size_t i = 0; i < n; ++i) a.symbols.sym_add("L" + std::to_string(i), uint32_t(0x80 + 32 * i));
         a.pc_curr = 0x80;
     }
 };
@@ -86,7 +92,7 @@ void BM_immediate_number(benchmark::State& state) {
     const std::string_view tokens[] = {"0x7fff", "-12345", "0777", "42"};
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kovel::compute_immediate(s.a, tokens[i], kovel::SIGNED));
+        benchmark::DoNotOptimize(kovel::immediate_value(s.a, SIMM16, tokens[i]));
         i = (i + 1) & 3;
     }
 }
@@ -94,14 +100,14 @@ BENCHMARK(BM_immediate_number);
 
 void BM_immediate_lo_of_symbol(benchmark::State& state) {
     state_with_symbols s(1000);
-    for (auto _ : state) benchmark::DoNotOptimize(kovel::compute_immediate(s.a, "%lo(L500)", kovel::SIGNED));
+    for (auto _ : state) benchmark::DoNotOptimize(kovel::immediate_value(s.a, SIMM16, "%lo(L500)"));
 }
 BENCHMARK(BM_immediate_lo_of_symbol);
 
 void BM_branch_to_label(benchmark::State& state) {
     state_with_symbols s(1000);
     s.a.pc_curr = 0x80 + 32 * 500;
-    for (auto _ : state) benchmark::DoNotOptimize(kovel::compute_branch(s.a, "L503"));
+    for (auto _ : state) benchmark::DoNotOptimize(kovel::branch_value(s.a, BRANCH, "L503"));
 }
 BENCHMARK(BM_branch_to_label);
 
@@ -110,7 +116,7 @@ BENCHMARK(BM_branch_to_label);
 // symbols' but belong to none (each is probed).
 void time_lookups(benchmark::State& state, bool present) {
     const size_t n = size_t(state.range(0));
-    symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
+    symbol_list list("ADDRESS_START", 0x80);
     for (size_t i = 0; i < n; ++i) list.sym_add("L" + std::to_string(i), uint32_t(4 * i));
     std::vector<std::string> names;
     workload::random_bits rng(9);
@@ -133,7 +139,7 @@ void BM_symbol_add_and_index(benchmark::State& state) {
     std::vector<std::string> names;
     for (size_t i = 0; i < n; ++i) names.push_back("L" + std::to_string(i));
     for (auto _ : state) {
-        symbol_list list("ADDRESS_START", 0x80, symbol_list::by_name);
+        symbol_list list("ADDRESS_START", 0x80);
         for (size_t i = 0; i < n; ++i) list.sym_add(names[i], uint32_t(4 * i));
         benchmark::DoNotOptimize(list.sym_get(names[n / 2]));
     }

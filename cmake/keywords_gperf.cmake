@@ -31,7 +31,7 @@ namespace kovel {
 struct reg_t;
 %%
 ${body}%%
-const reg_t* in_cop0_reg_set(const char* str, size_t len) { return ${KIND}_hash::lookup(str, len); }
+const reg_t* find_cop0_register_name(const char* str, size_t len) { return ${KIND}_hash::lookup(str, len); }
 }  // namespace kovel
 ")
 file(WRITE ${OUT}.tmp "${text}")

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& entry : written)
         for (char c : entry.first)
             if (std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos) return 0;
-    symbol_list back("ADDRESS_START", 0x80, symbol_list::by_name);
+    symbol_list back("ADDRESS_START", 0x80);
     if (sym_fread(back, symbols_out) == 0)
         for (const auto& [name, addr] : written) {
             const symbol* s = back.sym_get(name);

@@ -80,17 +80,17 @@ std::vector<uint32_t> selector_words(uint32_t seed) {
             words.push_back(fixed | (r & ~fixed_mask & operand_bits(dunvik::find_row(fixed))));
         }
     };
-    for (uint32_t op = 0; op <= F_OP.mask(); ++op) fill(F_OP.bits(), OPSPEC(op));
+    for (uint32_t op = 0; op <= F_OP.mask(); ++op) fill(F_OP.bits(), MKOP(op));
     for (uint32_t fn = 0; fn <= F_FUNCT.mask(); ++fn) {
-        fill(F_OP.bits() | F_FUNCT.bits(), OPSPEC(OP_SPECIAL) | MKFUNCT(fn));
-        fill(F_OP.bits() | F_VOP.bits() | F_FUNCT.bits(), OPSPEC(OP_COP2) | F_VOP.pack(1) | MKFUNCT(fn));
+        fill(F_OP.bits() | F_FUNCT.bits(), MKOP(OP_SPECIAL) | MKFUNCT(fn));
+        fill(F_OP.bits() | F_VOP.bits() | F_FUNCT.bits(), MKOP(OP_COP2) | F_VOP.pack(1) | MKFUNCT(fn));
     }
     for (uint32_t v = 0; v <= F_RS.mask(); ++v) {
-        fill(F_OP.bits() | F_RT.bits(), OPSPEC(OP_REGIMM) | MKRT(v));
-        fill(F_OP.bits() | F_RS.bits(), OPSPEC(OP_COP0) | MKRS(v));
-        fill(F_OP.bits() | F_RS.bits(), OPSPEC(OP_COP2) | MKRS(v));
-        fill(F_OP.bits() | F_RD.bits(), OPSPEC(OP_LWC2) | MKRD(v));
-        fill(F_OP.bits() | F_RD.bits(), OPSPEC(OP_SWC2) | MKRD(v));
+        fill(F_OP.bits() | F_RT.bits(), MKOP(OP_REGIMM) | MKRT(v));
+        fill(F_OP.bits() | F_RS.bits(), MKOP(OP_COP0) | MKRS(v));
+        fill(F_OP.bits() | F_RS.bits(), MKOP(OP_COP2) | MKRS(v));
+        fill(F_OP.bits() | F_RD.bits(), MKOP(OP_LWC2) | MKRD(v));
+        fill(F_OP.bits() | F_RD.bits(), MKOP(OP_SWC2) | MKRD(v));
     }
     return words;
 }

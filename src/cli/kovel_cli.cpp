@@ -11,7 +11,6 @@
 #include "kovel.h"
 #include "number.h"
 #include "output_file.h"
-#include "version.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ struct input_identity {
     bool written_by(const cli_out_file& out) const { return regular && out.regular && out.dev == dev && out.ino == ino; }
 };
 
-int run(int argc, char** argv, const cli_io& io) {
+int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* prog = argc > 0 && argv[0] ? argv[0] : "kovel";
     uint32_t pc = 0x80;
     std::string outname;
@@ -77,7 +76,7 @@ int run(int argc, char** argv, const cli_io& io) {
             case 'h':
                 return usage_exit(io, prog, 0);
             case 'v':
-                return cli_version_exit(io, "kovel", VERSION_STR);
+                return cli_version_exit(io, "kovel", variant.version);
             case 'S': {
                 int error = 0;
                 symbols_out_name = arg;
@@ -150,12 +149,16 @@ int run(int argc, char** argv, const cli_io& io) {
     // The source is mapped: read in place, nothing copied. It is read only
     // while the image is made, before any output is written, and only up
     // to its first line that is too long, which ends the run whatever
-    // follows it.
+    // follows it. A source of 4 GiB or more is refused before it is read.
     input_text source;
     {
         int error = 0;
-        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error, kovel::LINE_MAX_CHARS))
-            return cli_read_failed_exit(io, inname, error);
+        if (!in.map_whole(source, cli_read_failed_text(inname, EIO), error, kovel::LINE_MAX_CHARS,
+                          kovel::SOURCE_MAX_BYTES + 1)) {
+            if (error != INPUT_TOO_LARGE) return cli_read_failed_exit(io, inname, error);
+            std::fprintf(io.err, "Error reading input `%s':\nSource too large (4 GiB or more)\n", inname);
+            return cli_fail_exit(io);
+        }
     }
     if (symbols_in_unreadable) {
         std::fprintf(io.err, "Error reading symbol file\nError during assembly\n");
@@ -166,7 +169,8 @@ int run(int argc, char** argv, const cli_io& io) {
     std::string messages;
     std::string symbol_text;
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
-                                     symbols_out.is_open() ? &symbol_text : nullptr, messages);
+                                     symbols_out.is_open() ? &symbol_text : nullptr, messages,
+                                     kovel::IMAGE_MAX_BYTES, variant.trace);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {
@@ -202,6 +206,6 @@ int run(int argc, char** argv, const cli_io& io) {
 
 }  // namespace
 
-int kovel_cli(int argc, char** argv, const cli_io& io) {
-    return cli_guarded(io, "kovel", [&] { return run(argc, argv, io); });
+int kovel_cli(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
+    return cli_guarded(io, "kovel", [&] { return run(argc, argv, io, variant); });
 }

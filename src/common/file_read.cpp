@@ -131,9 +131,14 @@ void input_text::unmap() {
 
 input_text::~input_text() { unmap(); }
 
-bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max) {
+bool input_file::map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max,
+                           uint64_t max_bytes) {
     out.unmap();
     out.read_.clear();
+    if (regular_ && uint64_t(size_hint_) >= max_bytes) {
+        error = INPUT_TOO_LARGE;
+        return false;
+    }
     if (regular_ && from_start_ && size_hint_ >= MAP_MIN_BYTES && uint64_t(size_hint_) <= SIZE_MAX && ::lseek(fd_, 0, SEEK_SET) == 0) {
         const size_t size = size_t(size_hint_);
         // Not populated up front: a page is read when it is first used.
@@ -154,7 +159,7 @@ bool input_file::map_whole(input_text& out, std::string shrunk_message, int& err
             return true;
         }
     }
-    return read_rest(out.read_, error, line_max);
+    return read_rest(out.read_, error, line_max, max_bytes);
 }
 
 input_file::~input_file() {
@@ -215,23 +220,36 @@ int64_t input_file::seekable_size() {
     return int64_t(end);
 }
 
-bool input_file::read_rest(std::string& out, int& error, size_t line_max) {
+bool input_file::read_rest(std::string& out, int& error, size_t line_max, uint64_t max_bytes) {
     out.clear();
+    auto too_large = [&] {
+        if (out.size() < max_bytes) return false;
+        out = std::string();
+        error = INPUT_TOO_LARGE;
+        return true;
+    };
     size_t got = 0;
     const bool limited = line_max != ANY_LINE;
     long_line_watch watch(line_max);
     // A regular file in one read of its size (and one more byte, which
     // tells whether it has grown since); with a line limit, only a small
     // one.
+    if (size_hint_ > 0 && uint64_t(size_hint_) >= max_bytes) {
+        error = INPUT_TOO_LARGE;
+        return false;
+    }
     if (size_hint_ > 0 && (!limited || size_hint_ < MAP_MIN_BYTES)) {
         const size_t n = size_t(size_hint_) + 1;
         if (!append_read(fd_, out, n, got, error)) return false;
-        if (got < n || (limited && watch.too_long_after(out.data(), got))) return true;
+        if (limited && watch.too_long_after(out.data(), got)) return true;
+        if (too_large()) return false;
+        if (got < n) return true;
     }
     if (!limited) {
         const size_t chunk = 65536;
         do {
             if (!append_read(fd_, out, chunk, got, error)) return false;
+            if (too_large()) return false;
         } while (got == chunk);
         return true;
     }
@@ -241,6 +259,7 @@ bool input_file::read_rest(std::string& out, int& error, size_t line_max) {
         const size_t old = out.size();
         if (!append_read(fd_, out, LIMITED_PIECE, got, error, true)) return false;
         if (watch.too_long_after(out.data() + old, got)) return true;
+        if (too_large()) return false;
     } while (got > 0);
     return true;
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// The error number of a read refused because the input holds its limit of
+// bytes or more (no error number of the system is negative).
+inline constexpr int INPUT_TOO_LARGE = -1;
+
 // The whole text of an input: the pages of a regular file mapped read-only
 // (nothing is copied), or what was read.
 class input_text {
@@ -63,8 +67,10 @@ public:
     // nothing after such a line matters: the text then ends inside that
     // line, at least `line_max` + 1 bytes into it and at most a piece of
     // 4 KiB past that (a regular file smaller than MAP_MIN_BYTES is read in
-    // one piece of its size).
-    bool read_rest(std::string& out, int& error, size_t line_max = ANY_LINE);
+    // one piece of its size). An input of `max_bytes` or more is refused
+    // with INPUT_TOO_LARGE (a regular file at once, by its size; a stream
+    // once that much has arrived).
+    bool read_rest(std::string& out, int& error, size_t line_max = ANY_LINE, uint64_t max_bytes = UINT64_MAX);
     // Regular files from this size on are mapped by map_whole; below it,
     // reading costs less than setting up and taking down a mapping.
     static constexpr int64_t MAP_MIN_BYTES = int64_t(256) << 10;
@@ -77,8 +83,10 @@ public:
     // its text is in use, the process writes `shrunk_message` to standard
     // error, does what on_shrunk set, and exits with status 1, instead of
     // dying of the bus error. On a failing read returns false with the
-    // system's error number.
-    bool map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max = ANY_LINE);
+    // system's error number; an input of `max_bytes` or more is refused as
+    // read_rest refuses it.
+    bool map_whole(input_text& out, std::string shrunk_message, int& error, size_t line_max = ANY_LINE,
+                   uint64_t max_bytes = UINT64_MAX);
     // What a process whose mapped input shrank does after the message and
     // before it exits (a driver's pause); nothing until set. It runs in a
     // signal handler: async-signal-safe calls only.

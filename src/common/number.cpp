@@ -2,18 +2,6 @@
 
 namespace {
 
-// The value of every character as a digit; 99 for what is none.
-struct digit_table {
-    uint8_t value[256];
-    constexpr digit_table() : value() {
-        for (int c = 0; c < 256; ++c) value[c] = 99;
-        for (int c = '0'; c <= '9'; ++c) value[c] = uint8_t(c - '0');
-        for (int c = 'a'; c <= 'f'; ++c) value[c] = uint8_t(c - 'a' + 10);
-        for (int c = 'A'; c <= 'F'; ++c) value[c] = uint8_t(c - 'A' + 10);
-    }
-};
-constexpr digit_table DIGITS;
-
 int digit_value(char c) { return DIGITS.value[uint8_t(c)]; }
 
 constexpr int64_t SATURATE = int64_t(1) << 40;

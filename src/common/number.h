@@ -22,6 +22,19 @@ struct number_read {
 
 number_read read_number(std::string_view s, int base);
 
+// The value of every character as a digit of up to base 16; 99 for what is
+// none.
+struct digit_table {
+    uint8_t value[256];
+    constexpr digit_table() : value() {
+        for (int c = 0; c < 256; ++c) value[c] = 99;
+        for (int c = '0'; c <= '9'; ++c) value[c] = uint8_t(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) value[c] = uint8_t(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = uint8_t(c - 'A' + 10);
+    }
+};
+inline constexpr digit_table DIGITS;
+
 // A whole option value: a number with nothing after it, from `lo` to `hi`.
 bool read_whole_number(std::string_view s, int64_t lo, int64_t hi, int64_t& out);
 

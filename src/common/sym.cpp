@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "number.h"
 
-symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept)
-    : kept_(kept), key_(process_hash_key()) {
+symbol_list::symbol_list(std::string_view head_name, uint32_t head_addr) : key_(process_hash_key()) {
     chunks_.push_back(std::make_unique<symbol[]>(CHUNK));
     count_ = 1;
     head_ = &record(0);
@@ -37,42 +35,9 @@ const symbol* symbol_list::sym_add(std::string_view name, uint32_t addr, sym_typ
     s.type = type;
     s.next = head_->next;
     head_->next = &s;
-    if (kept_ & by_name) {
-        const unsigned c = name.empty() ? 0u : uint8_t(name[0]);
-        first_chars_[c >> 6] |= uint64_t(1) << (c & 63);
-    } else {
-        indexed_ = count_;
-    }
-    if (kept_ & by_address) by_addr_[addr] = &s;
+    const unsigned c = name.empty() ? 0u : uint8_t(name[0]);
+    first_chars_[c >> 6] |= uint64_t(1) << (c & 63);
     return &s;
-}
-
-const symbol* symbol_list::sym_get(const std::string_view* name, uint32_t addr) const {
-    auto matches = [&](const symbol* s) {
-        return (!name || s->name == *name) && (addr == ADDR_INVALID || s->addr == addr);
-    };
-    if (matches(head_)) return head_;
-    if (name && name->size() > SYM_NAME_MAX) return nullptr;
-    const symbol* found = nullptr;
-    if ((name && !(kept_ & by_name)) || (!name && !(kept_ & by_address))) {
-        for (const symbol* s = head_->next; s; s = s->next)
-            if (matches(s)) return s;
-        return nullptr;
-    }
-    if (name) {
-        found = find_name(*name);
-        if (!found) return nullptr;
-    } else if (addr != ADDR_INVALID) {
-        auto it = by_addr_.find(addr);
-        if (it == by_addr_.end()) return nullptr;
-        found = it->second;
-    }
-    if (!found || matches(found)) return found;
-    // Both criteria and the newest record of that name sits elsewhere: walk
-    // on from it, the records behind it are older.
-    for (const symbol* s = found->next; s; s = s->next)
-        if (matches(s)) return s;
-    return nullptr;
 }
 
 namespace {
@@ -109,11 +74,6 @@ const symbol* symbol_list::find_name(std::string_view name) const {
 }
 
 bool symbol_list::indexed_addr(std::string_view name, uint32_t& addr) const {
-    if (!(kept_ & by_name)) {
-        const symbol* s = sym_get(name);
-        if (s) addr = s->addr;
-        return s != nullptr;
-    }
     const name_slot* slot = find_slot(name);
     if (slot) addr = slot->addr;
     return slot != nullptr;
@@ -176,16 +136,6 @@ void symbol_list::grow_names(size_t names) const {
     }
 }
 
-const symbol* symbol_list::find_after_head(uint32_t addr) const {
-    if (!(kept_ & by_address)) {
-        for (const symbol* s = head_->next; s; s = s->next)
-            if (s->addr == addr) return s;
-        return nullptr;
-    }
-    auto it = by_addr_.find(addr);
-    return it == by_addr_.end() ? nullptr : it->second;
-}
-
 int sym_fread(symbol_list& list, std::string_view text) {
     size_t i = 0;
     const size_t n = text.size();
@@ -215,16 +165,13 @@ int sym_fread(symbol_list& list, std::string_view text) {
     }
 }
 
-void sym_fprint_tree(const symbol_list& list, std::string& out) {
+void append_symbol_file(const symbol_list& list, std::string& out) {
     char buf[32];
     // A name that stands in the list more than once is written once, with
-    // the record that a lookup finds: the first from the head on. With a
-    // name index, that is the record a lookup of its name answers with.
-    const bool indexed = list.kept() & symbol_list::by_name;
-    std::unordered_set<std::string_view> written;
+    // the record that a lookup finds: the first from the head on, which is
+    // the record a lookup of its name answers with.
     for (const symbol* s = list.head(); s; s = s->next) {
-        if (s->name.empty()) continue;
-        if (indexed ? list.sym_get(s->name) != s : !written.insert(s->name).second) continue;
+        if (s->name.empty() || list.sym_get(s->name) != s) continue;
         out += s->name;
         int len = std::snprintf(buf, sizeof buf, " = 0x%08x;\n", unsigned(s->addr));
         out.append(buf, size_t(len));

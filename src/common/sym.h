@@ -1,16 +1,16 @@
-// The symbol list shared by both programs: named addresses in a singly linked
-// list behind a head record. New records go directly behind the head, and a
-// lookup answers with the first match from the head on, so the newest of
-// several records with the same name wins (after the head itself). Indexes by
-// name and by address stand beside the list so that lookups never walk it:
-// the name index is a flat open-addressing table that keeps the newest
-// record of each name, found with one hash of the name. It is brought up to
-// date at the first lookup after new records (the assembler adds all its
-// labels before it looks any up), sized once for all of them; each slot holds
-// the record's address and the first characters of its name, so a lookup of
-// a short name reads nothing but its slot. The index hashes names with a key
-// of its own (keyed_hash.h), drawn at random for each process, so that no
-// choice of names makes their lookups probe one long run of slots.
+// The assembler's symbol list: named addresses in a singly linked list behind
+// a head record. New records go directly behind the head, and a lookup
+// answers with the first match from the head on, so the newest of several
+// records with the same name wins (after the head itself). A name index
+// stands beside the list so that lookups never walk it: a flat
+// open-addressing table that keeps the newest record of each name, found
+// with one hash of the name. It is brought up to date at the first lookup
+// after new records (the assembler adds all its labels before it looks any
+// up), sized once for all of them; each slot holds the record's address and
+// the first characters of its name, so a lookup of a short name reads
+// nothing but its slot. The index hashes names with a key of its own
+// (keyed_hash.h), drawn at random for each process, so that no choice of
+// names makes their lookups probe one long run of slots.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,12 @@
 #include <vector>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "keyed_hash.h"
 
-enum class sym_type : int { unknown = 0, branch = 1, func = 2, data = 3 };
-
-// Passed as the address of a lookup: the address is not a criterion.
-inline constexpr uint32_t ADDR_INVALID = 0xFFFFFFFFu;
+// The kind of a label: the assembler's labels are all `unknown`; the
+// disassembler names branch targets and functions by it.
+enum class sym_type : int { unknown = 0, branch = 1, func = 2 };
 // The longest name a record holds.
 inline constexpr size_t SYM_NAME_MAX = 63;
 
@@ -40,11 +38,7 @@ struct symbol {
 // when it goes away.
 class symbol_list {
 public:
-    // The indexes a list keeps: one searched only by name (the assembler's
-    // symbols) or only by address (the disassembler's labels) needs just
-    // that one; a lookup the list keeps no index for walks it.
-    enum indexes : unsigned { by_name = 1, by_address = 2, by_both = 3 };
-    symbol_list(std::string_view head_name, uint32_t head_addr, indexes kept = by_both);
+    symbol_list(std::string_view head_name, uint32_t head_addr);
     symbol_list(const symbol_list&) = delete;
     symbol_list& operator=(const symbol_list&) = delete;
 
@@ -56,15 +50,10 @@ public:
     // record's name and address stay as they were added.
     const symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
 
-    // The first record from the head on whose name equals `name` (when given)
-    // and whose address equals `addr` (unless ADDR_INVALID). With neither
-    // criterion: the head.
-    const symbol* sym_get(const std::string_view* name, uint32_t addr) const;
+    // The first record from the head on whose name equals `name`, or none.
     const symbol* sym_get(std::string_view name) const {
-        // No record behind the head has a name that starts like this one (a
-        // number, most often): only the head can answer.
-        if ((kept_ & by_name) && !may_start(name)) return head_->name == name ? head_ : nullptr;
-        return sym_get(&name, ADDR_INVALID);
+        if (head_->name == name) return head_;
+        return find_name(name);
     }
 
     // The address of sym_get(name), read from the name index; false when
@@ -74,16 +63,13 @@ public:
             addr = head_->addr;
             return true;
         }
-        if ((kept_ & by_name) && !may_start(name)) return false;
+        // No record behind the head has a name that starts like this one (a
+        // number, most often): only the head could have answered.
+        if (!may_start(name)) return false;
         return indexed_addr(name, addr);
     }
 
-    // The first record behind the head at `addr` (the head, an anchor only, is
-    // not looked at).
-    const symbol* find_after_head(uint32_t addr) const;
-
     size_t size() const { return count_; }
-    indexes kept() const { return kept_; }
 
     // The hash under which the name index of a list made now files `name`.
     static uint64_t name_hash(std::string_view name) { return keyed_hash(name, process_hash_key()); }
@@ -134,8 +120,6 @@ private:
     std::vector<std::unique_ptr<symbol[]>> chunks_;
     size_t count_ = 0;
     symbol* head_;
-    indexes kept_;
-    hash_key key_;  // the name index's
     mutable std::vector<name_slot> by_name_;  // at most two thirds of the slots used
     mutable size_t names_ = 0;                // distinct names in by_name_
     mutable size_t indexed_ = 1;              // records before this one are in by_name_
@@ -144,13 +128,14 @@ private:
     // them is not looked for. Numbers need no probe while no name starts
     // with a digit or a sign.
     uint64_t first_chars_[4] = {};
-    std::unordered_map<uint32_t, symbol*> by_addr_;          // newest record per address, head excluded
+    hash_key key_;  // the name index's
 };
 
 // Reads symbol file records ("name = address") and adds each behind the head.
 // 0 on success, -1 on failure; records read before a failure stay.
 int sym_fread(symbol_list& list, std::string_view file_text);
 
-// Every named record from the head on, one "%s = 0x%08x;\n" line each; of
-// several records with one name only the first (the one lookups find).
-void sym_fprint_tree(const symbol_list& list, std::string& out);
+// Appends the symbol file of `list` to `out`: every named record from the
+// head on, one "%s = 0x%08x;\n" line each; of several records with one name
+// only the first (the one lookups find).
+void append_symbol_file(const symbol_list& list, std::string& out);

@@ -64,7 +64,7 @@ constexpr row_index build_index() {
         if (slot == NO_ROW) slot = uint8_t(i);
     }
     for (uint32_t op = 0; op < OP_COUNT; ++op)
-        for (uint32_t v = 0; v < 2; ++v) ix.fallback[op][v] = uint8_t(fallback_row(OPSPEC(op) | F_VOP.pack(v)));
+        for (uint32_t v = 0; v < 2; ++v) ix.fallback[op][v] = uint8_t(fallback_row(MKOP(op) | F_VOP.pack(v)));
     return ix;
 }
 

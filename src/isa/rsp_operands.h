@@ -218,4 +218,67 @@ struct check_order {
     }
 };
 
+// ---- how the assembler reads a part ------------------------------------------
+// The assembler's evaluator reads every value (the operand parts below and
+// the directives' operands) by one set of rules: whether a symbol name may
+// stand for the value, and before or after a number; how a number is
+// written; whether %hi(...) and %lo(...) take a half of a name or number; and
+// whether a number beyond 32 bits is no value or the nearest bound.
+enum class names_rule : uint8_t {
+    none,    // numbers only
+    first,   // a symbol of the whole text's name hides a number ("10" may be a label)
+    after,   // a number first; the text is a name where no number fits (.word)
+};
+struct value_rules {
+    names_rule names;
+    uint8_t base;  // 0: "0x" hexadecimal, a leading "0" octal, else decimal; 10: decimal only
+    bool halves;   // "%hi(" and "%lo(" followed by a name or a number and ")"
+    bool clamps;   // a number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
+};
+
+// The longest token of a part whose text is cut out of the operand text
+// (a longer one is no value of the part, quoted whole); 0 for the parts read
+// as numbers within the pattern (shift amount, indexes, flag).
+constexpr uint8_t token_max(part_syntax s) {
+    switch (s) {
+        case part_syntax::simm16:
+        case part_syntax::uimm16:
+        case part_syntax::branch:
+        case part_syntax::jump: return 63;
+        case part_syntax::shift:
+        case part_syntax::index:
+        case part_syntax::flag: return 0;
+        case part_syntax::scalar_reg:
+        case part_syntax::cop0_reg:
+        case part_syntax::vector_reg:
+        case part_syntax::accumulator:
+        case part_syntax::vector_offset:
+        case part_syntax::base:
+        case part_syntax::link: break;
+    }
+    return 31;
+}
+
+// The rules a part's value is read by (registers are names of their own
+// tables, looked up by the token alone).
+constexpr value_rules value_rules_of(part_syntax s) {
+    switch (s) {
+        case part_syntax::simm16:
+        case part_syntax::uimm16: return {names_rule::first, 0, true, false};
+        case part_syntax::branch:
+        case part_syntax::jump: return {names_rule::first, 0, false, false};
+        case part_syntax::shift: return {names_rule::none, 0, false, true};
+        case part_syntax::index:
+        case part_syntax::flag: return {names_rule::none, 10, false, true};
+        case part_syntax::accumulator:
+        case part_syntax::vector_offset:
+        case part_syntax::scalar_reg:
+        case part_syntax::cop0_reg:
+        case part_syntax::vector_reg:
+        case part_syntax::base:
+        case part_syntax::link: break;
+    }
+    return {names_rule::none, 0, false, false};
+}
+
 }  // namespace rsp

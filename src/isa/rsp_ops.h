@@ -78,17 +78,17 @@ struct selector {
 namespace sel {
 constexpr selector whole_word(uint32_t w) { return {w, 0xFFFFFFFFu}; }
 constexpr selector any_word() { return {0, 0}; }
-constexpr selector primary(uint32_t op) { return {OPSPEC(op), F_OP.bits()}; }
-constexpr selector special(uint32_t fn) { return {OPSPEC(OP_SPECIAL) | MKFUNCT(fn), F_OP.bits() | F_FUNCT.bits()}; }
-constexpr selector regimm(uint32_t rt) { return {OPSPEC(OP_REGIMM) | MKRT(rt), F_OP.bits() | F_RT.bits()}; }
-constexpr selector cop_move(uint32_t op, uint32_t rs) { return {OPSPEC(op) | MKRS(rs), F_OP.bits() | F_RS.bits()}; }
-constexpr selector cop2_moves() { return {OPSPEC(OP_COP2), F_OP.bits() | F_VOP.bits()}; }
-constexpr selector vector_ops() { return {OPSPEC(OP_COP2) | F_VOP.pack(1), F_OP.bits() | F_VOP.bits()}; }
+constexpr selector primary(uint32_t op) { return {MKOP(op), F_OP.bits()}; }
+constexpr selector special(uint32_t fn) { return {MKOP(OP_SPECIAL) | MKFUNCT(fn), F_OP.bits() | F_FUNCT.bits()}; }
+constexpr selector regimm(uint32_t rt) { return {MKOP(OP_REGIMM) | MKRT(rt), F_OP.bits() | F_RT.bits()}; }
+constexpr selector cop_move(uint32_t op, uint32_t rs) { return {MKOP(op) | MKRS(rs), F_OP.bits() | F_RS.bits()}; }
+constexpr selector cop2_moves() { return {MKOP(OP_COP2), F_OP.bits() | F_VOP.bits()}; }
+constexpr selector vector_ops() { return {MKOP(OP_COP2) | F_VOP.pack(1), F_OP.bits() | F_VOP.bits()}; }
 constexpr selector vector(uint32_t fn) {
-    return {OPSPEC(OP_COP2) | F_VOP.pack(1) | MKFUNCT(fn), F_OP.bits() | F_VOP.bits() | F_FUNCT.bits()};
+    return {MKOP(OP_COP2) | F_VOP.pack(1) | MKFUNCT(fn), F_OP.bits() | F_VOP.bits() | F_FUNCT.bits()};
 }
 constexpr selector vector_ls(uint32_t op, uint32_t subop) {
-    return {OPSPEC(op) | MKRD(subop), F_OP.bits() | F_RD.bits()};
+    return {MKOP(op) | MKRD(subop), F_OP.bits() | F_RD.bits()};
 }
 }  // namespace sel
 

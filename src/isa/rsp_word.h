@@ -1,4 +1,4 @@
-// The RSP instruction word: field positions, packers, builders, extractors and
+// The RSP instruction word: field positions, packers, extractors and
 // every opcode, function and sub-operation number. Both the assembler's opcode
 // table and the disassembler's decoders refer to these names; no number of the
 // instruction set is written anywhere else.
@@ -200,46 +200,16 @@ enum : uint32_t {
 inline constexpr int LS_SHIFT[LS_COUNT] = {0, 1, 2, 3, 4, 4, 3, 3, 4, 4, 4, 4};
 constexpr int ls_shift(uint32_t subop) { return subop < LS_COUNT ? LS_SHIFT[subop] : 0; }
 
-// ---- field packers (assembler): mask to the field, shift into place ----------
-constexpr uint32_t OPSPEC(uint32_t v) { return F_OP.pack(v); }
+// ---- field packers: mask to the field, shift into place ----------------------
+constexpr uint32_t MKOP(uint32_t v) { return F_OP.pack(v); }
 constexpr uint32_t MKRS(uint32_t v) { return F_RS.pack(v); }
 constexpr uint32_t MKRT(uint32_t v) { return F_RT.pack(v); }
 constexpr uint32_t MKRD(uint32_t v) { return F_RD.pack(v); }
 constexpr uint32_t MKSA(uint32_t v) { return F_SA.pack(v); }
-constexpr uint32_t MKE1(uint32_t v) { return F_EL.pack(v); }
+constexpr uint32_t MKEL(uint32_t v) { return F_EL.pack(v); }
 constexpr uint32_t MKIMM(uint32_t v) { return F_IMM.pack(v); }
-// The target keeps address bits 25-0 and drops the two low ones.
-constexpr uint32_t MKTGT(uint32_t t) { return (t & F_TARGET.mask()) >> 2; }
 constexpr uint32_t MKDEL(uint32_t v) { return F_DEL.pack(v); }
 constexpr uint32_t MKFUNCT(uint32_t v) { return F_FUNCT.pack(v); }
-
-// ---- word builders (assembler) ----------------------------------------------
-// `spec` is an opcode table row's four numbers; a field the instruction does
-// not use is passed as 0.
-constexpr uint32_t SPECIAL_OP(const int32_t* spec, uint32_t rd, uint32_t rt, uint32_t rs, uint32_t sa) {
-    return OPSPEC(uint32_t(spec[0])) | MKFUNCT(uint32_t(spec[1])) | MKRD(rd) | MKRT(rt) | MKRS(rs) | MKSA(sa);
-}
-constexpr uint32_t REGIMM_OP(const int32_t* spec, uint32_t rs, uint32_t imm) {
-    return OPSPEC(uint32_t(spec[0])) | MKRT(uint32_t(spec[1])) | MKRS(rs) | MKIMM(imm);
-}
-constexpr uint32_t TGT_OP(const int32_t* spec, uint32_t tgt) { return OPSPEC(uint32_t(spec[0])) | MKTGT(tgt); }
-constexpr uint32_t IMM_OP(const int32_t* spec, uint32_t rt, uint32_t rs, uint32_t imm) {
-    return OPSPEC(uint32_t(spec[0])) | MKRT(rt) | MKRS(rs) | MKIMM(imm);
-}
-constexpr uint32_t COP0_OP(const int32_t* spec, uint32_t rt, uint32_t c0rd) {
-    return OPSPEC(uint32_t(spec[0])) | MKRS(uint32_t(spec[1])) | MKRT(rt) | MKRD(c0rd);
-}
-// rt and s2 share bits 20-16, rd and s1 bits 15-11.
-constexpr uint32_t COP2_OP(const int32_t* spec, uint32_t rt, uint32_t rd, uint32_t s1, uint32_t s2, uint32_t dest,
-                           uint32_t el) {
-    return OPSPEC(uint32_t(spec[0])) | MKRS(uint32_t(spec[1])) | MKFUNCT(uint32_t(spec[2])) | MKRT(rt) | MKRD(rd) |
-           MKRT(s2) | MKRD(s1) | MKE1(el) | MKSA(dest);
-}
-// The byte offset is scaled by the unit (arithmetic shift) and cut to 7 bits.
-constexpr uint32_t COP2_LS(const int32_t* spec, uint32_t dest, uint32_t del, int32_t offset, uint32_t base) {
-    return OPSPEC(uint32_t(spec[0])) | MKRD(uint32_t(spec[1])) | MKRT(dest) | MKDEL(del) |
-           F_OFFSET.pack(uint32_t(offset >> spec[2])) | MKRS(base);
-}
 
 // ---- field extractors (disassembler) ----------------------------------------
 constexpr uint32_t OPCODE(uint32_t w) { return F_OP.get(w); }

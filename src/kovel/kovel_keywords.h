@@ -19,8 +19,8 @@ struct reg_t {
 };
 
 // The keyword row whose name is exactly the `len` characters at `str`, or none.
-const reg_t* in_reg_set(const char* str, size_t len);
-const reg_t* in_cop0_reg_set(const char* str, size_t len);
+const reg_t* find_scalar_register_name(const char* str, size_t len);
+const reg_t* find_cop0_register_name(const char* str, size_t len);
 
 // ---- keywords of at most eight characters as one number -------------------------
 

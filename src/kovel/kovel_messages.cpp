@@ -8,7 +8,7 @@ namespace kovel {
 
 assembler::assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs)
     : src(source),
-      head("ADDRESS_START", pc, symbol_list::by_name),
+      symbols("ADDRESS_START", pc),
       pc_base(pc),
       messages(&msgs) {
     filename.assign(name.substr(0, FILENAME_MAX_CHARS));
@@ -18,9 +18,9 @@ namespace {
 // A report on the current line: the header naming the line, the message, a
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
-    if (a.curline_pending) locate_line(a);
-    appendf(*a.messages, "kovel:%s:%lld: `%.*s' %s:\n", a.filename.c_str(), static_cast<long long>(a.curline_n),
-            int(a.curline_s.size()), a.curline_s.data(), kind);
+    if (a.passes.line_pending) locate_line(a);
+    appendf(*a.messages, "kovel:%s:%lld: `%.*s' %s:\n", a.filename.c_str(), static_cast<long long>(a.line_number),
+            int(a.line_text.size()), a.line_text.data(), kind);
     vappendf(*a.messages, fmt, ap);
     *a.messages += '\n';
 }
@@ -46,10 +46,6 @@ void TRACE(assembler& a, const char* fmt, ...) {
     va_start(ap, fmt);
     vappendf(*a.messages, fmt, ap);
     va_end(ap);
-}
-
-void INVALREG(assembler& a, std::string_view token) {
-    ERROR(a, "`%.*s' is not a valid register", int(token.size()), token.data());
 }
 
 void CHECK_MISSING(assembler& a, int should, int has) {

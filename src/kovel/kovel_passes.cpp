@@ -1,6 +1,8 @@
-// The two passes over the source: line reading, comments, labels, directives
-// and the layout of the image; and the dispatch of instruction lines through
-// the opcode table.
+// The two passes over the source: line reading, comments, labels, the
+// directives and the layout of the image; and the dispatch of instruction
+// lines through the opcode table.
+#include "kovel_passes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -9,46 +11,16 @@
 #include <limits>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "kovel.h"
 #include "kovel_keywords.h"
-#include "kovel_text_scan.h"
+#include "kovel_operands.h"
+#include "kovel_scanner.h"
 #include "number.h"
 #include "text_append.h"
 
 namespace kovel {
 
 namespace {
-
-// The characters the line reader stops at.
-struct line_specials {
-    bool at[256] = {};
-    constexpr line_specials() {
-        at[uint8_t('\n')] = at[uint8_t('\0')] = at[uint8_t('#')] = at[uint8_t('/')] = true;
-    }
-};
-constexpr line_specials LINE_SPECIALS;
-
-// The first special character at or after `q`, or `end`: sixteen bytes at a
-// time where the processor compares them at once.
-const char* next_special(const char* q, const char* end) {
-#if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n'), hash = _mm_set1_epi8('#'), slash = _mm_set1_epi8('/');
-    const __m128i nul = _mm_setzero_si128();
-    while (end - q >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, hash)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, nul)));
-        if (const unsigned bits = unsigned(_mm_movemask_epi8(m))) return q + __builtin_ctz(bits);
-        q += 16;
-    }
-#endif
-    while (q < end && !LINE_SPECIALS.at[uint8_t(*q)]) ++q;
-    return q;
-}
 
 // The line that starts at `pos`, prepared: the line end and the white space
 // before it go, comments are cut ("#" first, else "//"), text stops at a NUL
@@ -66,7 +38,7 @@ const char* next_special(const char* q, const char* end) {
     const char* slashes = nullptr;
     const char* nul = nullptr;
     const char* q = begin;
-    for (; (q = next_special(q, end)) < end; ++q) {
+    for (; (q = next_line_special(q, end)) < end; ++q) {
         const char c = *q;
         if (c == '\n') break;
         if (c == '#') {
@@ -94,20 +66,20 @@ const char* next_special(const char* q, const char* end) {
     next = nl ? size_t(q - src.data()) + 1 : src.size();
 }
 
-// Reads the next line of the current pass and prepares it. Sets curline_s
+// Reads the next line of the current pass and prepares it. Sets line_text
 // and returns the text without its leading white space; false at the end of
 // the source.
 bool next_line(assembler& a, std::string_view& text) {
     if (a.src_pos >= a.src.size()) return false;
     const size_t start = a.src_pos;
     size_t raw_size;
-    prepare_line(a.src, start, a.curline_s, raw_size, a.src_pos);
-    ++a.curline_n;
+    prepare_line(a.src, start, a.line_text, raw_size, a.src_pos);
+    ++a.line_number;
     if (raw_size > LINE_MAX_CHARS) {
-        a.curline_s = a.src.substr(start, LINE_MAX_CHARS);
+        a.line_text = a.src.substr(start, LINE_MAX_CHARS);
         ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
     }
-    text = skip_space(a.curline_s);
+    text = skip_space(a.line_text);
     return true;
 }
 
@@ -129,33 +101,26 @@ void align(assembler& a, uint32_t n) {
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
 // second pass never writes outside what the first pass counted.
-uint8_t* image_at(assembler& a, std::vector<uint8_t>* image, size_t n) {
-    if (!image) return nullptr;
+uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     uint32_t offset = a.pc_curr - a.pc_base;
-    if (size_t(offset) + n > image->size()) return nullptr;
-    return image->data() + offset;
+    if (size_t(offset) + n > image.size()) return nullptr;
+    return image.data() + offset;
 }
 
-enum class directive { ent, section, data, text, rodata, bss, align, word, single, half, byte };
-
-struct directive_keyword {
-    std::string_view keyword;
-    directive kind;
-};
-
-// Tried in this order; a keyword matches when the text begins with it.
-constexpr directive_keyword DIRECTIVES[] = {
-    {".ent", directive::ent},       {".section", directive::section}, {".data", directive::data},
-    {".text", directive::text},     {".rodata", directive::rodata},   {".bss", directive::bss},
-    {".align", directive::align},   {".word", directive::word},       {".single", directive::single},
-    {".half", directive::half},     {".byte", directive::byte},
-};
+// How the directives read their numbers: .word a number first, else a
+// symbol's name; .half and .align a number that fits 32 bits; .byte any
+// number, one beyond 32 bits as the nearest bound.
+constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false};
+constexpr rsp::value_rules NUMBER_VALUE{rsp::names_rule::none, 0, false, false};
+constexpr rsp::value_rules ANY_NUMBER_VALUE{rsp::names_rule::none, 0, false, true};
 
 uint32_t read_alignment(assembler& a, std::string_view operand) {
-    std::string_view at = skip_space(operand);
-    number_read n = read_number(at, 0);
-    if (!n.fits_int32() || n.value < 0) ERROR(a, "Invalid alignment `%.*s'", int(at.size()), at.data());
-    return uint32_t(n.value);
+    const value_read v = evaluate(a, operand, NUMBER_VALUE);
+    if (!v.found || v.value < 0) {
+        const std::string_view at = skip_space(operand);
+        ERROR(a, "Invalid alignment `%.*s'", int(at.size()), at.data());
+    }
+    return uint32_t(v.value);
 }
 
 // The IEEE single nearest to `d`; beyond the single range, an infinity.
@@ -173,276 +138,236 @@ uint32_t single_bits(double d) {
     return bits;
 }
 
-// The first keyword that `text` begins with, or none.
-const directive_keyword* find_directive(std::string_view text) {
-    for (const directive_keyword& k : DIRECTIVES)
-        if (text.substr(0, k.keyword.size()) == k.keyword) return &k;
-    return nullptr;
-}
+// ---- directives ----------------------------------------------------------------
 
-void do_directive(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
-    const directive_keyword* d = find_directive(text);
-    if (!d) ERROR(a, "Unrecognized line\n");
-    const std::string_view operand = text.substr(d->keyword.size());
-    const bool second = image != nullptr;
-    auto no_value = [&](std::string_view what) {
-        ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
-    };
-    switch (d->kind) {
-        case directive::ent:
-            align(a, 4);
-            return;
-        case directive::section:
-        case directive::data:
-        case directive::text:
-        case directive::rodata:
-        case directive::bss:
-            align(a, 16);
-            return;
-        case directive::align:
-            align(a, read_alignment(a, operand));
-            return;
-        case directive::word: {
-            align(a, 4);
-            if (second) {
-                number_read n = read_number(operand, 0);
-                uint32_t value;
-                if (n.fits_int32()) {
-                    value = uint32_t(n.value);
-                } else {
-                    std::string_view name = skip_space(operand);
-                    size_t e = 0;
-                    while (e < name.size() && !is_c_space(name[e])) ++e;
-                    name = name.substr(0, e);
-                    if (!a.head.sym_addr(name, value)) no_value(name);
-                }
-                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, value);
-            }
-            advance(a, 4);
-            return;
-        }
-        case directive::single: {
-            align(a, 4);
-            if (second) {
-                std::string copy(operand);
-                char* end = nullptr;
-                errno = 0;
-                double v = std::strtod(copy.c_str(), &end);
-                if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(text);
-                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
-            }
-            advance(a, 4);
-            return;
-        }
-        case directive::half: {
-            align(a, 2);
-            if (second) {
-                number_read n = read_number(operand, 0);
-                if (!n.fits_int32()) no_value(text);
-                int32_t v = int32_t(n.value);
-                if (v > 65535 || v < -32768) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int16_t(v & 0xFFFF)));
-                if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
-            }
-            advance(a, 2);
-            return;
-        }
-        case directive::byte: {
-            if (second) {
-                number_read n = read_number(operand, 0);
-                if (!n.digits) no_value(text);
-                int32_t v = n.clamped_int32();
-                if (v > 255 || v < -128) WARNING(a, "Value truncated to fit (%d => %d)", v, int(int8_t(v & 0xFF)));
-                if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
-            }
-            advance(a, 1);
-            return;
-        }
-    }
-}
-
-struct split_text {
-    std::string_view mnemonic;
-    std::string_view operands;
+// A directive's text from its "." and its operand text, right after the keyword.
+struct directive_text {
+    std::string_view text;
+    std::string_view operand;
 };
 
-// The mnemonic runs up to the first white space; the operands begin at the
-// first non-blank character after it. Only the first 255 characters count.
-split_text split_instruction(std::string_view str) {
-    const char* p = str.data();
-    const char* const end = p + std::min(str.size(), DISPATCH_MAX_CHARS);
-    while (p < end && is_c_space(*p)) ++p;
-    const char* const m = p;
-    while (p < end && !is_c_space(*p)) ++p;
-    const char* const m_end = p;
-    while (p < end && is_c_space(*p)) ++p;
-    return {std::string_view(m, size_t(m_end - m)), std::string_view(p, size_t(end - p))};
+[[noreturn]] void no_value(assembler& a, std::string_view what) {
+    ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
 }
 
-// The opcode table row of an instruction text, or none.
-const opdesc* find_op(const split_text& s) {
-    return s.mnemonic.empty() ? nullptr : in_ops_set(s.mnemonic.data(), s.mnemonic.size());
+// The value of a data directive, read by its rules; none is an error that
+// quotes the directive's text (for .word the name looked for).
+int32_t data_value(assembler& a, const directive_text& d, const rsp::value_rules& rules) {
+    const value_read v = evaluate(a, d.operand, rules);
+    if (!v.found) no_value(a, rules.names == rsp::names_rule::after ? v.name : d.text);
+    return v.value;
 }
 
-// What split_instruction and find_op give for `text` (of the current pass's
-// source, beginning with no white space): the row, and its operands. Where
-// 16 bytes of the source follow the text's start, the first word is found
-// among them at once and looked up as one number.
-const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
-#if defined(KOVEL_TEXT_SCAN)
-    const char* const t = text.data();
-    if (readable(a.src.data(), a.src.size(), t, 16) && !text.empty() && !is_c_space(t[0])) {
-        const unsigned bits = space_bits16(t);
-        const size_t m = std::min(size_t(bits ? __builtin_ctz(bits) : 16), text.size());
-        if (m > PACKED_MAX) return nullptr;  // no mnemonic is that long
-        const opdesc* row = in_ops_set_packed(pack_prefix(t, m), m);
-        if (!row) return nullptr;
-        const char* p = t + m;
-        const char* const end = t + std::min(text.size(), DISPATCH_MAX_CHARS);
-        while (p < end && is_c_space(*p)) ++p;
-        operands = std::string_view(p, size_t(end - p));
-        return row;
+// A value that does not fit `bits` bits, signed or unsigned, is written cut
+// to them, with a warning.
+int32_t fit(assembler& a, int32_t v, unsigned bits) {
+    const int32_t lo = -(int32_t(1) << (bits - 1)), hi = int32_t((uint32_t(1) << bits) - 1);
+    if (v > hi || v < lo) {
+        const int32_t cut = int32_t(uint32_t(v) << (32 - bits)) >> (32 - bits);
+        WARNING(a, "Value truncated to fit (%d => %d)", v, int(cut));
     }
-#endif
-    const split_text split = split_instruction(text);
+    return v;
+}
+
+// The section keywords, .ent and .align lay out nothing and write nothing:
+// both passes only align.
+template <uint32_t N>
+void align_to(assembler& a, const directive_text&) {
+    align(a, N);
+}
+template <uint32_t N>
+void align_to(assembler& a, const directive_text& d, std::vector<uint8_t>&) {
+    align_to<N>(a, d);
+}
+void align_as_given(assembler& a, const directive_text& d) { align(a, read_alignment(a, d.operand)); }
+void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&) { align_as_given(a, d); }
+
+// Lays out `Size` bytes at the next multiple of `Align`.
+template <uint32_t Align, uint32_t Size>
+void reserve(assembler& a, const directive_text&) {
+    align(a, Align);
+    advance(a, Size);
+}
+
+void write_word(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    align(a, 4);
+    const int32_t v = data_value(a, d, WORD_VALUE);
+    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(v));
+    advance(a, 4);
+}
+
+void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    align(a, 4);
+    std::string copy(d.operand);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(copy.c_str(), &end);
+    if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(a, d.text);
+    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
+    advance(a, 4);
+}
+
+void write_half(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    align(a, 2);
+    const int32_t v = fit(a, data_value(a, d, NUMBER_VALUE), 16);
+    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
+    advance(a, 2);
+}
+
+void write_byte(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    const int32_t v = fit(a, data_value(a, d, ANY_NUMBER_VALUE), 8);
+    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
+    advance(a, 1);
+}
+
+// What each pass does with a directive. No directive switches sections or
+// reserves space.
+struct directive {
+    std::string_view keyword;
+    void (*first)(assembler& a, const directive_text& d);
+    void (*second)(assembler& a, const directive_text& d, std::vector<uint8_t>& image);
+};
+
+// Tried in this order; a keyword matches when the text begins with it
+// (".word5" is a .word, ".entry" an .ent).
+constexpr directive DIRECTIVES[] = {
+    {".ent", align_to<4>, align_to<4>},
+    {".section", align_to<16>, align_to<16>},
+    {".data", align_to<16>, align_to<16>},
+    {".text", align_to<16>, align_to<16>},
+    {".rodata", align_to<16>, align_to<16>},
+    {".bss", align_to<16>, align_to<16>},
+    {".align", align_as_given, align_as_given},
+    {".word", reserve<4, 4>, write_word},
+    {".single", reserve<4, 4>, write_single},
+    {".half", reserve<2, 2>, write_half},
+    {".byte", reserve<1, 1>, write_byte},
+};
+static_assert(std::size(DIRECTIVES) <= 0xFF - LAID_DIRECTIVE);
+
+// The number of the first keyword that `text` begins with, or -1.
+int find_directive(std::string_view text) {
+    for (size_t k = 0; k < std::size(DIRECTIVES); ++k)
+        if (text.substr(0, DIRECTIVES[k].keyword.size()) == DIRECTIVES[k].keyword) return int(k);
+    return -1;
+}
+
+directive_text split_directive(std::string_view text, int k) {
+    return {text, text.substr(DIRECTIVES[k].keyword.size())};
+}
+
+// The opcode table row of an instruction text (of the current pass's source,
+// beginning with no white space), or none; its operand text goes to
+// `operands`.
+const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
+    const instruction_text split = split_instruction(a.src, text);
+    if (split.mnemonic.empty() || split.mnemonic.size() > PACKED_MAX) return nullptr;
     operands = split.operands;
-    return find_op(split);
+    return find_mnemonic_packed(split.key, split.mnemonic.size());
 }
 
 // Where `part` (a piece of the current line) lies in the source.
 laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
-    return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.curline_s.data()), row);
+    return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.line_text.data()), row);
 }
-
-// Sources up to this size are laid out for the second pass.
-constexpr size_t LAID_SOURCE_MAX = UINT32_MAX;
 
 // The most texts reserved at once (64 MiB of address space).
 constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 
-void lay(assembler& a, const laid_text& t) {
-    if (a.src.size() <= LAID_SOURCE_MAX) a.laid.push_back(t);
-}
-
-// The word of an instruction at the next word address: what
-// assemble_rsp_op does, without looking the row up again.
-void write_instruction(assembler& a, const opdesc& row, std::string_view operands, std::vector<uint8_t>& image) {
-    align(a, 4);
-    const uint32_t word = row.assemble(a, row, operands);
-    if (uint8_t* p = image_at(a, &image, 4)) rsp::setU32(p, word);
-    advance(a, 4);
-}
-
-// One prepared text, classified the same way in both passes: instruction
-// (its first word is a mnemonic), directive, label (what follows the label's
-// ":" is a text of its own), else an unrecognised line. The first pass
-// (no image) records every instruction and directive in `a.laid`.
-void do_text(assembler& a, std::string_view text, std::vector<uint8_t>* image) {
+// One prepared text of the first pass: an instruction (its first word is a
+// mnemonic) or a directive is laid out and recorded for the second pass; a
+// label takes the current address, and what follows its ":" is a text of
+// its own; anything else is an unrecognised line.
+void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
-            if (image) {
-                write_instruction(a, *row, operands, *image);
-                return;
-            }
             align(a, 4);
-            lay(a, laid_at(a, operands, opdesc_index(row)));
+            a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
             return;
         }
         if (text[0] == '.') {
-            do_directive(a, text, image);
-            if (!image) lay(a, laid_at(a, text, LAID_DIRECTIVE));
+            const int k = find_directive(text);
+            if (k < 0) ERROR(a, "Unrecognized line\n");
+            DIRECTIVES[k].first(a, split_directive(text, k));
+            a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
         size_t colon = text.find(':');
         if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
-        if (!image) {
-            std::string_view name = text.substr(0, colon);
-            if (name.empty()) ERROR(a, "Empty label");
-            if (name.size() > SYM_NAME_MAX)
-                ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
-                      int(SYM_NAME_MAX));
-            a.head.sym_add(name, a.pc_curr);
-        }
+        std::string_view name = text.substr(0, colon);
+        if (name.empty()) ERROR(a, "Empty label");
+        if (name.size() > SYM_NAME_MAX)
+            ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
+                  int(SYM_NAME_MAX));
+        a.symbols.sym_add(name, a.pc_curr);
         text = skip_space(text.substr(colon + 1));
         if (text.empty()) return;
     }
 }
 
-int64_t run_pass(assembler& a, std::vector<uint8_t>* image) {
+}  // namespace
+
+int64_t first_pass(assembler& a) {
     a.src_pos = 0;
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
-    a.curline_n = 0;
-    if (!image) {
-        a.laid_complete = false;
-        a.laid.clear();
-        // Room for as many texts as the source can hold (each takes a
-        // character and a line end), up to a bound: only the pages that the
-        // texts fill are ever touched, and none is copied as the list grows.
-        if (a.src.size() <= LAID_SOURCE_MAX) a.laid.reserve(std::min(a.src.size() / 2 + 1, LAID_RESERVE_MAX));
-    }
+    a.line_number = 0;
+    pass_record& r = a.passes;
+    r.complete = false;
+    r.laid.clear();
+    // Room for as many texts as the source can hold (each takes a character
+    // and a line end), up to a bound: only the pages that the texts fill are
+    // ever touched, and none is copied as the list grows.
+    r.laid.reserve(std::min(a.src.size() / 2 + 1, LAID_RESERVE_MAX));
     std::string_view text;
     while (next_line(a, text))
-        if (!text.empty()) do_text(a, text, image);
-    if (!image) a.laid_complete = a.src.size() <= LAID_SOURCE_MAX;
+        if (!text.empty()) lay_text(a, text);
+    r.complete = true;
     return int64_t(a.laid_out);
 }
 
-// The second pass over what the first pass laid out: the same texts in the
-// same order, each classified already, so no line is read or split again.
-int64_t write_laid(assembler& a, std::vector<uint8_t>& image) {
+// The same texts in the same order, each classified already, so no line is
+// read or split again.
+int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
+    pass_record& r = a.passes;
+    if (!r.complete) return -1;
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
-    a.counted_at = 0;
-    a.counted_line = 1;
-    for (const laid_text& t : a.laid) {
-        a.curline_pending = true;
-        a.curline_at = t.line_start();
+    r.counted_at = 0;
+    r.counted_line = 1;
+    for (const laid_text& t : r.laid) {
+        r.line_pending = true;
+        r.line_at = t.line_start();
         const std::string_view text = a.src.substr(t.text_at, t.length());
-        if (t.row() != LAID_DIRECTIVE)
-            write_instruction(a, *opdesc_at(t.row()), text, image);
-        else
-            do_directive(a, text, &image);
+        if (t.row() < LAID_DIRECTIVE) {
+            align(a, 4);
+            const uint32_t word = encode(a, *opdesc_at(t.row()), text);
+            if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
+            advance(a, 4);
+        } else {
+            const int k = t.row() - LAID_DIRECTIVE;
+            DIRECTIVES[k].second(a, split_directive(text, k), image);
+        }
     }
-    a.curline_pending = false;
+    r.line_pending = false;
     return int64_t(a.laid_out);
 }
 
-}  // namespace
-
 void locate_line(assembler& a) {
-    a.curline_pending = false;
-    if (a.curline_at < a.counted_at) {
-        a.counted_at = 0;
-        a.counted_line = 1;
+    pass_record& r = a.passes;
+    r.line_pending = false;
+    if (r.line_at < r.counted_at) {
+        r.counted_at = 0;
+        r.counted_line = 1;
     }
-    const char* const from = a.src.data() + a.counted_at;
-    a.counted_line += std::count(from, a.src.data() + a.curline_at, '\n');
-    a.counted_at = a.curline_at;
-    a.curline_n = a.counted_line;
+    const char* const from = a.src.data() + r.counted_at;
+    r.counted_line += std::count(from, a.src.data() + r.line_at, '\n');
+    r.counted_at = r.line_at;
+    a.line_number = r.counted_line;
     size_t raw_size, next;
-    prepare_line(a.src, a.curline_at, a.curline_s, raw_size, next);
-}
-
-int64_t first_pass(assembler& a) { return run_pass(a, nullptr); }
-
-int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer) {
-    if (a.laid_complete) return write_laid(a, buffer);
-    return run_pass(a, &buffer);
-}
-
-bool is_rsp_op(std::string_view str) { return find_op(split_instruction(str)) != nullptr; }
-
-uint32_t assemble_rsp_op(assembler& a, std::string_view str) {
-    split_text s = split_instruction(str);
-    if (s.mnemonic.empty()) {
-        WARNING(a, "Empty string");
-        return 0;
-    }
-    const opdesc* row = in_ops_set(s.mnemonic.data(), s.mnemonic.size());
-    if (!row) ERROR(a, "Unknown opcode `%.*s'", int(s.mnemonic.size()), s.mnemonic.data());
-    return row->assemble(a, *row, s.operands);
+    prepare_line(a.src, r.line_at, a.line_text, raw_size, next);
 }
 
 std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_view source, uint32_t pc,
@@ -456,27 +381,30 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max) {
+                   uint64_t image_max, bool trace) {
     data.clear();
+    if (source.size() > SOURCE_MAX_BYTES) {
+        messages += "Source too large (4 GiB or more)\n";
+        return KOVEL_FAILED;
+    }
     try {
         std::unique_ptr<assembler> state = assembler_new(fname, source, pc, messages);
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
         a.image_max = image_max;
-        if (symbols_in && sym_fread(a.head, *symbols_in) != 0) {
+        a.trace = trace;
+        if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
         }
         int64_t size = first_pass(a);
-#ifdef DBG
-        appendf(messages, "first_pass() = %#x\n", unsigned(size));
-#endif
+        if (trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));
         data.assign(size_t(size), 0);  // padding reads as 0
         if (second_pass(a, data) != size) {
             data.clear();
             return KOVEL_FAILED;
         }
-        if (symbols_out) sym_fprint_tree(a.head, *symbols_out);
+        if (symbols_out) append_symbol_file(a.symbols, *symbols_out);
         return size;
     } catch (const source_error&) {
         data.clear();

@@ -144,12 +144,12 @@ TEST(LongLines, ALineThatNeverEndsIsReportedAtOnce) {
     temp_dir d;
     // The peer: the same fault in a short file.
     d.write("short.s", "nop\n" + std::string(600, 'x') + "\n");
-    // A file of 8 GiB, all of it one line after the first two (a sparse
-    // file: no disk is used).
+    // A file of 4 GiB less a byte (the largest source that is read), all of
+    // it one line after the first two (a sparse file: no disk is used).
     const std::string huge = d.file("huge.s");
     {
         d.write("huge.s", "nop\nnop\n");
-        if (truncate(huge.c_str(), off_t(8) << 30) != 0) GTEST_SKIP() << "cannot make an 8 GiB sparse file in " << d.path();
+        if (truncate(huge.c_str(), (off_t(1) << 32) - 1) != 0) GTEST_SKIP() << "cannot make a 4 GiB sparse file in " << d.path();
         struct stat st;
         ASSERT_EQ(stat(huge.c_str(), &st), 0);
         if (st.st_blocks * 512 > (off_t(1) << 20)) GTEST_SKIP() << "the file system of " << d.path() << " is not sparse";
@@ -164,7 +164,7 @@ TEST(LongLines, ALineThatNeverEndsIsReportedAtOnce) {
     const std::string x510(510, 'x');
     const row rows[] = {
         {"a short file", {"-o", "out.bin", "short.s"}, "", too_long("short.s", 2, x510)},
-        {"a sparse file of 8 GiB", {"-o", "out.bin", "huge.s"}, "", too_long("huge.s", 3, "")},
+        {"a sparse file of 4 GiB less a byte", {"-o", "out.bin", "huge.s"}, "", too_long("huge.s", 3, "")},
         {"/dev/zero", {"-o", "out.bin", "/dev/zero"}, "", too_long("/dev/zero", 1, "")},
         {"a pipe of endless x", {"-o", "out.bin", "/dev/stdin"}, "nop\n", too_long("/dev/stdin", 2, x510)},
     };

@@ -30,8 +30,8 @@ std::string random_image(std::mt19937& rng, size_t size) {
     for (size_t i = 0; i < size; i += 4) {
         uint32_t w = uint32_t(rng());
         switch (rng() % 10) {
-            case 0: w = (w & 0x03FF0000u) | rsp::OPSPEC(rsp::OP_BNE) | (rng() % 32); break;
-            case 1: w = rsp::OPSPEC(rsp::OP_JAL) | (0x20 + uint32_t(rng() % 64)); break;
+            case 0: w = (w & 0x03FF0000u) | rsp::MKOP(rsp::OP_BNE) | (rng() % 32); break;
+            case 1: w = rsp::MKOP(rsp::OP_JAL) | (0x20 + uint32_t(rng() % 64)); break;
             default: break;
         }
         bytes += words({w});

@@ -178,7 +178,7 @@ inline std::vector<uint32_t> plain_targets(size_t count, uint32_t pc, uint32_t e
 inline std::vector<uint8_t> jump_image(const std::vector<uint32_t>& targets) {
     std::vector<uint8_t> bytes(4 * targets.size());
     for (size_t i = 0; i < targets.size(); ++i)
-        rsp::setU32(&bytes[4 * i], rsp::OPSPEC(rsp::OP_J) | rsp::MKTGT(targets[i]));
+        rsp::setU32(&bytes[4 * i], rsp::MKOP(rsp::OP_J) | rsp::jump_field(targets[i]));
     return bytes;
 }
 

@@ -15,8 +15,8 @@ TEST(AssemblerState, NewStateBeforeThePasses) {
     EXPECT_EQ(a->filename, long_name.substr(0, 260));
     EXPECT_EQ(a->pc_base, 0x1000u);
     EXPECT_EQ(a->pc_curr, 0u);  // each pass sets it
-    EXPECT_EQ(a->curline_n, 0);
-    const symbol* head = a->head.head();
+    EXPECT_EQ(a->line_number, 0);
+    const symbol* head = a->symbols.head();
     EXPECT_EQ(head->name, "ADDRESS_START");
     EXPECT_EQ(head->addr, 0x1000u);
     EXPECT_EQ(head->type, sym_type::unknown);

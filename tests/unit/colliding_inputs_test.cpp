@@ -255,8 +255,8 @@ outputs outputs_of_work() {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         const uint32_t r = uint32_t(state >> 32);
         const uint32_t target = (i % 7 == 0 ? 0x40000 + (r % 64) * 4 : r % JUMP_REACH) & ~3u;
-        uint32_t w = rsp::OPSPEC(i % 2 ? rsp::OP_JAL : rsp::OP_J) | rsp::MKTGT(target);
-        if (i % 3 == 0) w = rsp::OPSPEC(rsp::OP_BEQ) | rsp::MKIMM(r);
+        uint32_t w = rsp::MKOP(i % 2 ? rsp::OP_JAL : rsp::OP_J) | rsp::jump_field(target);
+        if (i % 3 == 0) w = rsp::MKOP(rsp::OP_BEQ) | rsp::MKIMM(r);
         rsp::setU32(&bytes[4 * i], w);
     }
     dunvik::listing_sink standard, reassemble;

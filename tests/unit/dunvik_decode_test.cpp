@@ -22,16 +22,16 @@ std::string decode(uint32_t word, uint32_t pc = 0x80, int* result = nullptr) {
 }
 
 constexpr uint32_t special(uint32_t fn, uint32_t rd, uint32_t rt, uint32_t rs, uint32_t sa = 0) {
-    return OPSPEC(OP_SPECIAL) | MKFUNCT(fn) | MKRD(rd) | MKRT(rt) | MKRS(rs) | MKSA(sa);
+    return MKOP(OP_SPECIAL) | MKFUNCT(fn) | MKRD(rd) | MKRT(rt) | MKRS(rs) | MKSA(sa);
 }
 constexpr uint32_t imm(uint32_t op, uint32_t rt, uint32_t rs, uint32_t i) {
-    return OPSPEC(op) | MKRT(rt) | MKRS(rs) | MKIMM(i);
+    return MKOP(op) | MKRT(rt) | MKRS(rs) | MKIMM(i);
 }
 constexpr uint32_t vec(uint32_t fn, uint32_t vd, uint32_t s1, uint32_t s2, uint32_t el) {
-    return OPSPEC(OP_COP2) | MKRS(C2_VECTOR) | MKE1(el) | MKFUNCT(fn) | MKSA(vd) | MKRD(s1) | MKRT(s2);
+    return MKOP(OP_COP2) | MKRS(C2_VECTOR) | MKEL(el) | MKFUNCT(fn) | MKSA(vd) | MKRD(s1) | MKRT(s2);
 }
 constexpr uint32_t vls(uint32_t op, uint32_t sub, uint32_t vt, uint32_t del, uint32_t off, uint32_t base) {
-    return OPSPEC(op) | MKRD(sub) | MKRT(vt) | MKDEL(del) | F_OFFSET.pack(off) | MKRS(base);
+    return MKOP(op) | MKRD(sub) | MKRT(vt) | MKDEL(del) | F_OFFSET.pack(off) | MKRS(base);
 }
 
 struct decode_case {
@@ -76,8 +76,8 @@ TEST(DunvikDecode, EveryFormAndUnrecognisedLine) {
         {imm(OP_REGIMM, RI_BGEZAL, 8, 0x8000), "bgezal t0, 0xFFFE0084", 0},
         {imm(OP_REGIMM, 2, 8, 0), "// ? (0x5020000)", 1},
         // jumps: the field times 4, no bits of pc merged in
-        {OPSPEC(OP_J) | 0x40, "j      0x00000100", 0, 0x0FFFFFF0},
-        {OPSPEC(OP_JAL) | F_TARGET.mask(), "jal    0x0FFFFFFC", 0},
+        {MKOP(OP_J) | 0x40, "j      0x00000100", 0, 0x0FFFFFF0},
+        {MKOP(OP_JAL) | F_TARGET.mask(), "jal    0x0FFFFFFC", 0},
         {0x1000FFFF, "beq    r0, r0, 0x00000080", 0},
         {imm(OP_BEQ, 9, 8, 3), "beq    t0, t1, 0x00000090", 0},
         {imm(OP_BNE, 0, 8, 0xFFFE), "bne    t0, r0, 0x0000007C", 0},
@@ -104,18 +104,18 @@ TEST(DunvikDecode, EveryFormAndUnrecognisedLine) {
         {imm(OP_SH, 1, 2, 4), "sh     at, 0x0004(v0)", 0},
         {imm(OP_SW, 1, 0, 0x7FFF), "sw     at, 0x7fff(r0)", 0},
         {0xFC000000, "// ? (0xfc000000)", 1},
-        {OPSPEC(OP_SW + 1) | 5, "// ? (0xb0000005)", 1},
+        {MKOP(OP_SW + 1) | 5, "// ? (0xb0000005)", 1},
         // COP0
         {0x40082000, "mfc0   t0, SP_STATUS", 0},
-        {OPSPEC(OP_COP0) | MKRS(C0_MTC0) | MKRT(8) | MKRD(20) | 0x7FF, "mtc0   t0, $20", 0},
-        {OPSPEC(OP_COP0) | MKRS(2) | MKRT(8), "// ? (COP0) (0x40480000)", 1},
+        {MKOP(OP_COP0) | MKRS(C0_MTC0) | MKRT(8) | MKRD(20) | 0x7FF, "mtc0   t0, $20", 0},
+        {MKOP(OP_COP0) | MKRS(2) | MKRT(8), "// ? (COP0) (0x40480000)", 1},
         // COP2 moves
-        {OPSPEC(OP_COP2) | MKRS(C2_MTC2) | MKRT(1) | MKRD(3) | MKSA(2), "mtc2   at, ve3[2]", 0},
-        {OPSPEC(OP_COP2) | MKRS(C2_MFC2) | MKRT(1) | MKRD(31) | MKSA(31), "mfc2   at, ve31[31]", 0},
-        {OPSPEC(OP_COP2) | MKRS(C2_CFC2) | MKRT(2) | MKRD(1), "cfc2   v0, FLAG1", 0},
+        {MKOP(OP_COP2) | MKRS(C2_MTC2) | MKRT(1) | MKRD(3) | MKSA(2), "mtc2   at, ve3[2]", 0},
+        {MKOP(OP_COP2) | MKRS(C2_MFC2) | MKRT(1) | MKRD(31) | MKSA(31), "mfc2   at, ve31[31]", 0},
+        {MKOP(OP_COP2) | MKRS(C2_CFC2) | MKRT(2) | MKRD(1), "cfc2   v0, FLAG1", 0},
         {0x48C80800, "ctc2   t0, FLAG1", 0},
-        {OPSPEC(OP_COP2) | MKRS(1), "// ? (COP2) (0x48200000)", 1},
-        {OPSPEC(OP_COP2) | MKRS(15), "// ? (COP2) (0x49e00000)", 1},
+        {MKOP(OP_COP2) | MKRS(1), "// ? (COP2) (0x48200000)", 1},
+        {MKOP(OP_COP2) | MKRS(15), "// ? (COP2) (0x49e00000)", 1},
         // vector operations
         {0x4A031050, "vadd   ve1, ve2, ve3[0]", 0},
         {0x4AA31050, "vadd   ve1, ve2, ve3[5]", 0},
@@ -214,7 +214,7 @@ TEST(DunvikDecode, NameTables) {
         const std::string v = "ve" + std::to_string(r);
         EXPECT_EQ(decode(vec(VF_VADD, r, r, r, 0)), "vadd   " + v + ", " + v + ", " + v + "[0]");
         const std::string c0 = r < 16 ? cop0[r] : std::string("$").append(std::to_string(r));
-        EXPECT_EQ(decode(OPSPEC(OP_COP0) | MKRS(C0_MFC0) | MKRT(r) | MKRD(r)), "mfc0   " + s + ", " + c0);
+        EXPECT_EQ(decode(MKOP(OP_COP0) | MKRS(C0_MFC0) | MKRT(r) | MKRD(r)), "mfc0   " + s + ", " + c0);
     }
     // The lane patterns: the digit at position 7 - destination lane.
     const char* patterns[16] = {"01234567", "01234567", "00224466", "11335577", "00004444", "11115555",

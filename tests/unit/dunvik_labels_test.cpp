@@ -28,11 +28,11 @@ std::string list_bytes(const std::vector<uint8_t>& bytes, uint32_t pc = 0x80) {
 }
 std::string listing(const std::vector<uint32_t>& words, uint32_t pc = 0x80) { return list_bytes(image(words), pc); }
 
-constexpr uint32_t jal(uint32_t addr) { return OPSPEC(OP_JAL) | MKTGT(addr); }
-constexpr uint32_t j(uint32_t addr) { return OPSPEC(OP_J) | MKTGT(addr); }
+constexpr uint32_t jal(uint32_t addr) { return MKOP(OP_JAL) | F_TARGET.pack(addr >> 2); }
+constexpr uint32_t j(uint32_t addr) { return MKOP(OP_J) | F_TARGET.pack(addr >> 2); }
 // A beq r0, r0 at `at` to `to`.
-constexpr uint32_t beq(uint32_t at, uint32_t to) { return OPSPEC(OP_BEQ) | MKIMM((to - at - 4) >> 2); }
-constexpr uint32_t JR_RA = OPSPEC(OP_SPECIAL) | MKFUNCT(FN_JR) | MKRS(31);
+constexpr uint32_t beq(uint32_t at, uint32_t to) { return MKOP(OP_BEQ) | MKIMM((to - at - 4) >> 2); }
+constexpr uint32_t JR_RA = MKOP(OP_SPECIAL) | MKFUNCT(FN_JR) | MKRS(31);
 
 TEST(DunvikLabels, WorkedExample) {
     EXPECT_EQ(listing({0x0C000022, 0x00000000, 0x03E00008, 0x00000000}),

@@ -45,7 +45,7 @@ TEST(InstructionTable, EveryRowBothWays) {
     for (const op_row& row : op_rows()) {
         if (testgen::lists_whole_word(row)) continue;
         SCOPED_TRACE(row.mnemonic);
-        const kovel::opdesc* op = kovel::in_ops_set(row.mnemonic, std::strlen(row.mnemonic));
+        const kovel::opdesc* op = kovel::find_mnemonic(row.mnemonic, std::strlen(row.mnemonic));
         if (!row.assembles()) {
             EXPECT_EQ(op, nullptr) << "the assembler knows a row marked for the disassembler alone";
             EXPECT_EQ(&dunvik::find_row(row.match), &row);
@@ -119,9 +119,9 @@ TEST(InstructionTable, UnrecognisedRowsCloseEachGroup) {
     // Every primary opcode without a row of its own falls to the catch-all.
     const op_row& last = op_rows().back();
     EXPECT_TRUE(testgen::lists_whole_word(last));
-    EXPECT_EQ(&dunvik::find_row(OPSPEC(17)), &last);
-    EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(1)).mnemonic, "// ? (COP2)");
-    EXPECT_STREQ(dunvik::find_row(OPSPEC(OP_COP2) | MKRS(C2_VECTOR) | MKFUNCT(63)).mnemonic, "// ? (VECTOR OP)");
+    EXPECT_EQ(&dunvik::find_row(MKOP(17)), &last);
+    EXPECT_STREQ(dunvik::find_row(MKOP(OP_COP2) | MKRS(1)).mnemonic, "// ? (COP2)");
+    EXPECT_STREQ(dunvik::find_row(MKOP(OP_COP2) | MKRS(C2_VECTOR) | MKFUNCT(63)).mnemonic, "// ? (VECTOR OP)");
 }
 
 TEST(RegisterTable, NamesReadBothWays) {

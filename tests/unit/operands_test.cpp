@@ -1,7 +1,7 @@
-// The operand evaluators on their own: register names, immediates with
+// The operand readers on their own: register names, immediates with
 // symbols and %hi/%lo, jump targets and branch offsets with their range
-// checks. Each runs on an assembler state with a few symbols, as the second
-// pass would call it.
+// checks, each read by the evaluator. Each runs on an assembler state with a
+// few symbols, as the second pass would call it.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,15 +9,21 @@
 
 #include "kovel.h"
 #include "kovel_operands.h"
+#include "kovel_parts.h"
 #include "rsp_regs.h"
 
 namespace {
 
-using kovel::BRANCH_INVALID;
-using kovel::IMMEDIATE_INVALID;
-using kovel::SIGNED;
-using kovel::TARGET_INVALID;
-using kovel::UNSIGNED;
+// The immediate parts, by the sign of their values.
+constexpr int SIGNED = 0;
+constexpr int UNSIGNED = 1;
+const rsp::operand_part& immediate_part(int sign) {
+    return rsp::kind_of(sign == SIGNED ? rsp::operand_names::simm16 : rsp::operand_names::uimm16).part[0];
+}
+const rsp::operand_part& BRANCH = rsp::kind_of(rsp::operand_names::branch).part[0];
+const rsp::operand_part& TARGET = rsp::kind_of(rsp::operand_names::target).part[0];
+// A text that is no value of its part: the part's message quotes it.
+constexpr int32_t NO_VALUE = INT32_MIN;
 
 // An evaluation either returns a value or stops with a message.
 struct outcome {
@@ -31,14 +37,14 @@ protected:
     kovel::assembler a{"t.s", "", 0x80, messages};
 
     void SetUp() override {
-        a.head.sym_add("carry", 0x12348000);
-        a.head.sym_add("nocarry", 0x12347FFF);
-        a.head.sym_add("high", 0x80001000);
-        a.head.sym_add("allones", 0xFFFFFFFF);
-        a.head.sym_add("10", 0x40);  // a name that looks like a number
-        a.head.sym_add("loop", 0x100);
-        a.head.sym_add("odd", 0x101);
-        a.head.sym_add("far", 0x4000000);
+        a.symbols.sym_add("carry", 0x12348000);
+        a.symbols.sym_add("nocarry", 0x12347FFF);
+        a.symbols.sym_add("high", 0x80001000);
+        a.symbols.sym_add("allones", 0xFFFFFFFF);
+        a.symbols.sym_add("10", 0x40);  // a name that looks like a number
+        a.symbols.sym_add("loop", 0x100);
+        a.symbols.sym_add("odd", 0x101);
+        a.symbols.sym_add("far", 0x4000000);
         a.pc_curr = 0x80;
     }
 
@@ -62,15 +68,16 @@ protected:
 struct value_case {
     const char* token;
     int sign;
-    int32_t value;  // when no message
+    int32_t value;  // when no message; NO_VALUE: the part's message for a text that is no value
     const char* message = "";
 };
 
-void expect(const outcome& o, const value_case& c) {
+// `invalid` is the part's message for a text that is no value of it.
+void expect(const outcome& o, const value_case& c, const char* invalid) {
     SCOPED_TRACE(std::string("token `") + c.token + "'");
-    if (*c.message) {
+    if (*c.message || c.value == NO_VALUE) {
         EXPECT_FALSE(o.value.has_value()) << *o.value;
-        EXPECT_EQ(o.message, c.message);
+        EXPECT_EQ(o.message, *c.message ? std::string(c.message) : "`" + std::string(c.token) + "' " + invalid);
     } else {
         ASSERT_TRUE(o.value.has_value()) << o.message;
         EXPECT_EQ(*o.value, c.value);
@@ -141,10 +148,10 @@ TEST_F(Evaluators, Immediates) {
         {"0x10", SIGNED, 16},
         {"10abc", UNSIGNED, 10},
         {"+7", SIGNED, 7},
-        {"0x80000000", SIGNED, IMMEDIATE_INVALID},  // does not fit 32 bits
-        {"nowhere", SIGNED, IMMEDIATE_INVALID},     // an undefined label is never 0
-        {"", UNSIGNED, IMMEDIATE_INVALID},
-        {"%HI(carry)", UNSIGNED, IMMEDIATE_INVALID},  // the prefixes are lower case
+        {"0x80000000", SIGNED, NO_VALUE},  // does not fit 32 bits
+        {"nowhere", SIGNED, NO_VALUE},     // an undefined label is never 0
+        {"", UNSIGNED, NO_VALUE},
+        {"%HI(carry)", UNSIGNED, NO_VALUE},  // the prefixes are lower case
         // symbols come first
         {"10", UNSIGNED, 0x40},
         {"loop", SIGNED, 0x100},
@@ -168,35 +175,40 @@ TEST_F(Evaluators, Immediates) {
         {"%lo(nocarry)+4", SIGNED, 32767},
         {"%hi(10)", UNSIGNED, 0},  // the symbol "10", address 0x40
         {"%lo(10)", UNSIGNED, 0x40},
-        {"%hi(0x80001000)", UNSIGNED, IMMEDIATE_INVALID},
-        {"%lo(nowhere)", SIGNED, IMMEDIATE_INVALID},
-        {"%lo()", SIGNED, IMMEDIATE_INVALID},
-        {"%lo(", SIGNED, IMMEDIATE_INVALID},
+        {"%hi(0x80001000)", UNSIGNED, NO_VALUE},
+        {"%lo(nowhere)", SIGNED, NO_VALUE},
+        {"%lo()", SIGNED, NO_VALUE},
+        {"%lo(", SIGNED, NO_VALUE},
         {"%hi(carry", UNSIGNED, 0, "Missing terminating `)'\n"},
         {"%hi(0x12", UNSIGNED, 0, "Missing terminating `)'\n"},
         {"%lo(12abc)", UNSIGNED, 0, "Missing terminating `)'\n"},
-        {"%lo(nowhere", UNSIGNED, IMMEDIATE_INVALID},
+        {"%lo(nowhere", UNSIGNED, NO_VALUE},
     };
-    for (const value_case& c : cases) expect(run([&] { return kovel::compute_immediate(a, c.token, c.sign); }), c);
+    for (const value_case& c : cases)
+        expect(run([&] { return kovel::immediate_value(a, immediate_part(c.sign), c.token); }), c,
+               "is not a valid immediate value");
 }
 
+// A jump's value is the target's word address.
 TEST_F(Evaluators, JumpTargets) {
     const value_case cases[] = {
-        {"0x1000", 0, 0x1000},
-        {"0x1002", 0, 0x1002},  // not rounded here
-        {"0x3FFFFFC", 0, 0x3FFFFFC},
-        {"0x3FFFFFF", 0, 0x3FFFFFF},
+        {"0x1000", 0, 0x1000 >> 2},
+        {"0x1002", 0, 0, "Unaligned jump target `0x1002'"},  // not rounded
+        {"0x3FFFFFC", 0, 0x3FFFFFC >> 2},
+        {"0x3FFFFFF", 0, 0, "Unaligned jump target `0x3FFFFFF'"},
         {"0x4000000", 0, 0, "Target `0x4000000' out of range\n"},
         {"-4", 0, 0, "Target `-4' out of range\n"},
         {"far", 0, 0, "Target `far' out of range\n"},
-        {"0x80000000", 0, TARGET_INVALID},
-        {"nowhere", 0, TARGET_INVALID},
-        {"ADDRESS_START", 0, 0x80},
-        {"loop", 0, 0x100},
-        {"10", 0, 0x40},
-        {"012", 0, 10},
+        {"0x80000000", 0, NO_VALUE},
+        {"nowhere", 0, NO_VALUE},
+        {"ADDRESS_START", 0, 0x80 >> 2},
+        {"loop", 0, 0x100 >> 2},
+        {"10", 0, 0x40 >> 2},
+        {"012", 0, 0, "Unaligned jump target `012'"},  // octal 10
+        {"014", 0, 12 >> 2},
     };
-    for (const value_case& c : cases) expect(run([&] { return kovel::compute_tgt(a, c.token); }), c);
+    for (const value_case& c : cases)
+        expect(run([&] { return kovel::jump_value(a, TARGET, c.token); }), c, "is not a valid target");
 }
 
 TEST_F(Evaluators, BranchOffsets) {
@@ -213,31 +225,32 @@ TEST_F(Evaluators, BranchOffsets) {
         {"0x82", 0, 0, "Unaligned branch target `0x82'"},
         {"odd", 0, 0, "Unaligned branch target `odd'"},
         {" 0x86", 0, 0, "Unaligned branch target `0x86'"},
-        {"0x80000000", 0, BRANCH_INVALID},
-        {"nowhere", 0, BRANCH_INVALID},
-        {"", 0, BRANCH_INVALID},
+        {"0x80000000", 0, NO_VALUE},
+        {"nowhere", 0, NO_VALUE},
+        {"", 0, NO_VALUE},
     };
-    for (const value_case& c : cases) expect(run([&] { return kovel::compute_branch(a, c.token); }), c);
+    for (const value_case& c : cases)
+        expect(run([&] { return kovel::branch_value(a, BRANCH, c.token); }), c, "is not a valid branch");
 }
 
 TEST_F(Evaluators, BranchOffsetsAreRelativeToTheInstruction) {
     a.pc_curr = 0x20000;
-    outcome o = run([&] { return kovel::compute_branch(a, "0x80"); });
+    outcome o = run([&] { return kovel::branch_value(a, BRANCH, "0x80"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
     EXPECT_EQ(*o.value, (0x80 - 0x20004) / 4);
-    o = run([&] { return kovel::compute_branch(a, "0x20004"); });
+    o = run([&] { return kovel::branch_value(a, BRANCH, "0x20004"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
     EXPECT_EQ(*o.value, 0);
 }
 
 TEST_F(Evaluators, NewestSymbolOfANameWins) {
-    a.head.sym_add("loop", 0x200);
-    outcome o = run([&] { return kovel::compute_immediate(a, "loop", UNSIGNED); });
+    a.symbols.sym_add("loop", 0x200);
+    outcome o = run([&] { return kovel::immediate_value(a, immediate_part(UNSIGNED), "loop"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
     EXPECT_EQ(*o.value, 0x200);
-    o = run([&] { return kovel::compute_tgt(a, "loop"); });
+    o = run([&] { return kovel::jump_value(a, TARGET, "loop"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
-    EXPECT_EQ(*o.value, 0x200);
+    EXPECT_EQ(*o.value, 0x200 >> 2);
 }
 
 }  // namespace

@@ -218,22 +218,25 @@ TEST(Passes, AddressArithmeticWraps) {
 }
 
 TEST(Dispatch, OpcodeTableLookup) {
-    EXPECT_NE(kovel::in_ops_set("nop", 3), nullptr);
-    EXPECT_STREQ(kovel::in_ops_set("break", 5)->name, "break");
-    EXPECT_EQ(kovel::in_ops_set("breakx", 5)->spec[1], int32_t(rsp::FN_BREAK));  // only the length counts
-    EXPECT_EQ(kovel::in_ops_set("NOP", 3), nullptr);
-    EXPECT_EQ(kovel::in_ops_set("", 0), nullptr);
-    EXPECT_EQ(kovel::in_ops_set("bgezal", 6)->spec[1], int32_t(rsp::RI_BGEZAL));
-    EXPECT_EQ(kovel::in_ops_set("nopnopnop", 9), nullptr);
+    EXPECT_NE(kovel::find_mnemonic("nop", 3), nullptr);
+    EXPECT_STREQ(kovel::find_mnemonic("break", 5)->name, "break");
+    EXPECT_EQ(rsp::F_FUNCT.get(kovel::find_mnemonic("breakx", 5)->match), rsp::FN_BREAK);  // only the length counts
+    EXPECT_EQ(kovel::find_mnemonic("NOP", 3), nullptr);
+    EXPECT_EQ(kovel::find_mnemonic("", 0), nullptr);
+    EXPECT_EQ(rsp::F_RT.get(kovel::find_mnemonic("bgezal", 6)->match), rsp::RI_BGEZAL);
+    EXPECT_EQ(kovel::find_mnemonic("nopnopnop", 9), nullptr);
 
-    EXPECT_TRUE(kovel::is_rsp_op("  nop"));
-    EXPECT_TRUE(kovel::is_rsp_op("nop\tx"));
-    EXPECT_FALSE(kovel::is_rsp_op("nop,"));
-    EXPECT_FALSE(kovel::is_rsp_op("nop:"));
-    EXPECT_FALSE(kovel::is_rsp_op(""));
-    // Only the first 255 characters are examined.
-    EXPECT_FALSE(kovel::is_rsp_op(std::string(252, ' ') + "break"));
-    EXPECT_TRUE(kovel::is_rsp_op(std::string(250, ' ') + "break"));
+    // The first word of a text is its mnemonic.
+    EXPECT_EQ(assemble("  nop\n").hex, "00 00 00 00");
+    EXPECT_EQ(assemble("nop\tx\n").hex, "00 00 00 00");
+    EXPECT_EQ(assemble("nop,\n").messages, error(1, "nop,", "Unrecognized line\n"));
+    EXPECT_EQ(assemble("nop:\n").size, 0);
+    // Only the first 255 characters of an instruction's text are examined.
+    EXPECT_EQ(assemble("jr" + std::string(251, ' ') + "ra\n").hex, "03 E0 00 08");
+    const std::string cut = "jr" + std::string(252, ' ') + "ra";
+    EXPECT_EQ(assemble(cut + "\n").messages, error(1, cut, "`r' is not a valid register"));
+    const std::string gone = "jr" + std::string(253, ' ') + "ra";
+    EXPECT_EQ(assemble(gone + "\n").messages, error(1, gone, "Syntax error: missing paramater"));
 }
 
 // A line reads the same whether it ends the source or more text follows it
@@ -283,30 +286,17 @@ TEST(Messages, LineNumbersPast2To31) {
     std::string messages;
     const std::string source = "nop\nnop\n.half 70000\n";
     kovel::assembler a("t.s", source, 0x80, messages);
-    a.curline_n = (int64_t(1) << 32) + 5;
-    a.curline_s = "nop";
+    a.line_number = (int64_t(1) << 32) + 5;
+    a.line_text = "nop";
     kovel::WARNING(a, "counted");
     EXPECT_EQ(messages, "kovel:t.s:4294967301: `nop' Warning:\ncounted\n");
     messages.clear();
-    a.counted_at = 0;  // the source's first line is line 2^31 - 1
-    a.counted_line = INT32_MAX;
-    a.curline_at = source.find(".half");
-    a.curline_pending = true;
+    a.passes.counted_at = 0;  // the source's first line is line 2^31 - 1
+    a.passes.counted_line = INT32_MAX;
+    a.passes.line_at = source.find(".half");
+    a.passes.line_pending = true;
     EXPECT_THROW(kovel::ERROR(a, "found again"), kovel::source_error);
     EXPECT_EQ(messages, "kovel:t.s:2147483649: `.half 70000' Error assembling:\nfound again\n");
-}
-
-TEST(Dispatch, MessagesOfTheDispatch) {
-    std::string messages;
-    kovel::assembler a("t.s", "", 0x80, messages);
-    a.curline_n = 3;
-    a.curline_s = "  line";
-    EXPECT_EQ(kovel::assemble_rsp_op(a, "   "), 0u);
-    EXPECT_EQ(messages, warning(3, "  line", "Empty string"));
-    messages.clear();
-    EXPECT_THROW(kovel::assemble_rsp_op(a, "bogus t0"), kovel::source_error);
-    EXPECT_EQ(messages, error(3, "  line", "Unknown opcode `bogus'"));
-    EXPECT_EQ(kovel::assemble_rsp_op(a, "break 3"), 0x0000000Du);
 }
 
 }  // namespace

@@ -29,49 +29,15 @@ TEST(SymbolList, NewRecordsGoBehindTheHeadAndTheNewestAnswers) {
     // The head answers first, so a label of the same name is never found.
     l.sym_add("ADDRESS_START", 9);
     EXPECT_EQ(l.sym_get("ADDRESS_START"), l.head());
-}
-
-TEST(SymbolList, LookupCriteria) {
-    symbol_list l("ADDRESS_START", 0x80);
-    l.sym_add("a", 0x80);
-    l.sym_add("b", 0x84);
-    l.sym_add("a", 0x88);
-    EXPECT_EQ(l.sym_get(nullptr, ADDR_INVALID), l.head());
-    EXPECT_EQ(l.sym_get(nullptr, 0x80), l.head());  // by address: the head included
-    EXPECT_EQ(l.sym_get(nullptr, 0x84)->name, "b");
-    std::string_view a = "a";
-    EXPECT_EQ(l.sym_get(&a, 0x80)->addr, 0x80u);  // the older "a" at that address
-    EXPECT_EQ(l.sym_get(&a, 0x84), nullptr);
-    EXPECT_EQ(l.find_after_head(0x80)->name, "a");
-    EXPECT_EQ(l.find_after_head(0x90), nullptr);
     // A name longer than any stored one never matches.
     EXPECT_EQ(l.sym_get(std::string(64, 'a')), nullptr);
-}
-
-TEST(SymbolList, EveryIndexChoiceAnswersAlike) {
-    for (auto kept : {symbol_list::by_both, symbol_list::by_name, symbol_list::by_address}) {
-        symbol_list l("", 0, kept);
-        l.sym_add("a", 4);
-        l.sym_add("b", 8);
-        l.sym_add("a", 12);
-        l.sym_add("c", 8);
-        EXPECT_EQ(l.sym_get("a")->addr, 12u);
-        EXPECT_EQ(l.sym_get("b")->addr, 8u);
-        EXPECT_EQ(l.sym_get("d"), nullptr);
-        std::string_view a = "a";
-        EXPECT_EQ(l.sym_get(&a, 4)->addr, 4u);
-        EXPECT_EQ(l.sym_get(nullptr, 8)->name, "c");
-        EXPECT_EQ(l.find_after_head(8)->name, "c");
-        EXPECT_EQ(l.find_after_head(0), nullptr);
-        EXPECT_EQ(l.sym_get(nullptr, 0), l.head());
-    }
 }
 
 // Lookups between additions, names that agree in their first characters
 // and differ later, every length up to the limit, and the newest record of
 // a name answering for it: the name index agrees with a walk of the list.
 TEST(SymbolList, NameIndexAgreesWithTheList) {
-    symbol_list l("ADDRESS_START", 0x80, symbol_list::by_name);
+    symbol_list l("ADDRESS_START", 0x80);
     auto walk = [&](const std::string& name) -> const symbol* {
         for (const symbol* s = l.head(); s; s = s->next)
             if (s->name == name) return s;
@@ -130,7 +96,7 @@ TEST(SymbolList, NamesOfOneTagAndPlaceAreToldApart) {
             }
         }
         SCOPED_TRACE(first + " " + second);
-        symbol_list l("ADDRESS_START", 0x80, symbol_list::by_name);
+        symbol_list l("ADDRESS_START", 0x80);
         l.sym_add(first, 4);
         uint32_t a = 0;
         EXPECT_EQ(l.sym_get(second), nullptr);
@@ -194,7 +160,7 @@ TEST(SymbolFile, WritesNamedRecordsAndReadsBack) {
     symbol_list l("ADDRESS_START", 0x80);
     l.sym_add("loop", 0x88);
     std::string out;
-    sym_fprint_tree(l, out);
+    append_symbol_file(l, out);
     EXPECT_EQ(out, "ADDRESS_START = 0x00000080;\nloop = 0x00000088;\n");
 
     symbol_list back("ADDRESS_START", 0);
@@ -204,7 +170,7 @@ TEST(SymbolFile, WritesNamedRecordsAndReadsBack) {
     symbol_list unnamed("", 0);  // an unnamed head is not written
     unnamed.sym_add("x", 0xFFFFFFFF);
     out.clear();
-    sym_fprint_tree(unnamed, out);
+    append_symbol_file(unnamed, out);
     EXPECT_EQ(out, "x = 0xffffffff;\n");
 }
 

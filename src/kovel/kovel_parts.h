@@ -1,0 +1,104 @@
+// The readers of the operand parts, one per part syntax: each turns a part's
+// text into the value its field holds (plus the part's bias), or stops the
+// run with the part's message. Registers and the numbers a pattern reads,
+// which nearly every line has, are read here, where the encoder inlines
+// them; immediates, branch and jump targets in kovel_scalar.cpp; the vsaw
+// selector and vector offsets in kovel_vector.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kovel.h"
+#include "kovel_operands.h"
+#include "rsp_operands.h"
+
+namespace kovel {
+
+// A part as the scanner read it: the token of a part cut out as a token, or
+// the number of a part the pattern reads as a number (shift amount, index,
+// flag), clamped to 32 bits.
+struct part_input {
+    std::string_view text;
+    int32_t number = 0;
+    bool present = true;  // false: an optional part (jalr's link) left out
+};
+
+// "`%.*s' ..." messages of a part, quoting `text`.
+[[noreturn]] void refuse_text(assembler& a, const char* message, std::string_view text);
+
+// Whether a token is short enough for its part to read it.
+inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
+    return text.size() <= rsp::token_max(part.syntax);
+}
+
+// A register by `number`, a lookup of its names that gives -1 for none.
+template <int (*number)(std::string_view)>
+[[gnu::always_inline]] inline int32_t register_value(assembler& a, const rsp::operand_part& part,
+                                                     std::string_view text) {
+    const int r = within_limit(part, text) ? number(text) : -1;
+    if (r < 0) refuse_text(a, part.invalid, text);
+    return r;
+}
+[[gnu::always_inline]] inline int32_t scalar_register_value(assembler& a, const rsp::operand_part& part,
+                                                            std::string_view text) {
+    return register_value<get_reg>(a, part, text);
+}
+[[gnu::always_inline]] inline int32_t cop0_register_value(assembler& a, const rsp::operand_part& part,
+                                                          std::string_view text) {
+    return register_value<get_cop0_reg>(a, part, text);
+}
+// jalr's rd: without it jalr links through ra.
+[[gnu::always_inline]] inline int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in) {
+    return in.present ? scalar_register_value(a, part, in.text) : int32_t(rsp::REG_LINK);
+}
+// A vector register number must fit its field: 'v40' or a negative or
+// overflowing number is no register rather than another one.
+[[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
+                                                            std::string_view text) {
+    const int32_t r = within_limit(part, text) ? get_vec_fast(text) : -1;
+    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
+    return r;
+}
+
+// A symbol, a number, or %hi/%lo of either.
+int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The offset in words from the delay slot to the target.
+int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The target's word address.
+int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// The vsaw element: a number or an accumulator slice's name.
+int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+// A vector load's or store's offset in units of 1 << unit_shift bytes.
+int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
+
+// A number the pattern read (shift amount, index, flag), in the part's range.
+[[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
+    if (number < part.min || number > part.max) ERROR(a, part.range, number);
+    return number;
+}
+
+// The value of `part` from `in`; `unit_shift` is the row's vector offset unit.
+[[gnu::always_inline]] inline int32_t part_value(assembler& a, const rsp::operand_part& part, const part_input& in,
+                                                 unsigned unit_shift = 0) {
+    using rsp::part_syntax;
+    switch (part.syntax) {
+        case part_syntax::scalar_reg:
+        case part_syntax::base: return scalar_register_value(a, part, in.text);
+        case part_syntax::cop0_reg: return cop0_register_value(a, part, in.text);
+        case part_syntax::link: return link_value(a, part, in);
+        case part_syntax::simm16:
+        case part_syntax::uimm16: return immediate_value(a, part, in.text);
+        case part_syntax::branch: return branch_value(a, part, in.text);
+        case part_syntax::jump: return jump_value(a, part, in.text);
+        case part_syntax::vector_reg: return vector_register_value(a, part, in.text);
+        case part_syntax::accumulator: return accumulator_value(a, part, in.text);
+        case part_syntax::vector_offset: return vector_offset_value(a, part, in.text, unit_shift);
+        case part_syntax::shift:
+        case part_syntax::index:
+        case part_syntax::flag: return number_value(a, part, in.number);
+    }
+    return 0;
+}
+
+}  // namespace kovel

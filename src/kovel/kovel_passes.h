@@ -1,0 +1,65 @@
+// The two passes over the source and what the first leaves for the second:
+// the list of laid-out texts, and where the line of the text being written
+// is found again when a message needs it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kovel {
+
+struct assembler;
+
+// Limits of the source language.
+inline constexpr size_t LINE_MAX_CHARS = 510;  // a line without its line end
+// The largest source: every text of it is found by a 32-bit offset.
+inline constexpr uint64_t SOURCE_MAX_BYTES = (uint64_t(1) << 32) - 1;
+
+// One text the first pass laid out: an instruction (with its row) or a
+// directive (with its number in the directive table), and where it stands in
+// the source. The second pass writes the image from these without reading
+// the source again; the line a message about a text names is found again
+// from where the text stands.
+struct laid_text {
+    uint32_t text_at;  // the instruction's operands or the directive's text: offset in the source
+    uint32_t packed;   // the text's length, the distance back to its line's start and the row
+
+    static constexpr unsigned LENGTH_BITS = 9;  // lines hold at most LINE_MAX_CHARS characters
+    static constexpr uint32_t LENGTH_MASK = (uint32_t(1) << LENGTH_BITS) - 1;
+    laid_text() = default;
+    laid_text(uint32_t at, size_t length, size_t back, uint8_t row)
+        : text_at(at), packed(uint32_t(length) | uint32_t(back) << LENGTH_BITS | uint32_t(row) << (2 * LENGTH_BITS)) {}
+    size_t length() const { return packed & LENGTH_MASK; }
+    size_t line_start() const { return text_at - ((packed >> LENGTH_BITS) & LENGTH_MASK); }
+    // opdesc_index for an instruction; LAID_DIRECTIVE + the directive's number for a directive.
+    uint8_t row() const { return uint8_t(packed >> (2 * LENGTH_BITS)); }
+};
+inline constexpr uint8_t LAID_DIRECTIVE = 0xF0;
+static_assert(sizeof(laid_text) == 8);
+static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
+
+// What the first pass leaves for the second.
+struct pass_record {
+    std::vector<laid_text> laid;  // the texts laid out, in source order
+    bool complete = false;        // the last first pass ran to the end
+    // While the second pass writes laid-out texts, the current line is known
+    // by where it starts (`line_at`); its text and number are found when a
+    // message needs them (locate_line), counting line ends on from the last
+    // line found.
+    bool line_pending = false;
+    size_t line_at = 0;
+    size_t counted_at = 0;     // a line start at or before every pending line so far
+    int64_t counted_line = 1;  // the number of the line that starts there
+};
+
+// The image size; adds every label. Throws source_error.
+int64_t first_pass(assembler& a);
+// Writes the image into `buffer` (of the first pass's size) from what the
+// first pass laid out; returns the size laid out. Throws source_error.
+int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer);
+
+// Sets the current line's text and number for the pending line.
+void locate_line(assembler& a);
+
+}  // namespace kovel
