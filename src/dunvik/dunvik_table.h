@@ -12,7 +12,6 @@
 
 namespace dunvik {
 
-using rsp::form;
 // A decode row is a row of the instruction table.
 using decode_row = rsp::op_row;
 

@@ -85,12 +85,7 @@ TEST(ManPages, NameEveryOptionOfTheUsage) {
 std::vector<std::string> messages_in(const std::vector<std::string>& files, const std::regex& call) {
     std::vector<std::string> out;
     for (const std::string& f : files) {
-        std::string text = read_file(source_dir + "/" + f);
-        // assemble_rsp_op is the core's entry for one instruction text; the
-        // passes call the row's encoder themselves, so its reports never
-        // reach the program's users.
-        const size_t entry = text.find("\nuint32_t assemble_rsp_op(");
-        if (entry != std::string::npos) text.erase(entry, text.find("\n}\n", entry) - entry);
+        const std::string text = read_file(source_dir + "/" + f);
         for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
             std::string format = (*it)[1];
             format = std::regex_replace(format, std::regex("%\\.\\*s"), "%s");
