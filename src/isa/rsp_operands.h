@@ -175,6 +175,23 @@ inline constexpr operand_kind OPERAND_KINDS[OPERAND_KIND_COUNT] = {
 
 constexpr const operand_kind& kind_of(operand k) { return OPERAND_KINDS[k]; }
 
+// Every value a part takes fits its field: a part that takes negative
+// values, the field's two's-complement range; else 0 to the field's largest
+// value, less the bias. (The tests make their values from these ranges, so a
+// range wider than its field would pass them; the compiler refuses it.)
+constexpr bool parts_fit_their_fields() {
+    for (const operand_kind& k : OPERAND_KINDS)
+        for (uint8_t i = 0; i < k.part_count; ++i) {
+            const operand_part& p = k.part[i];
+            const int64_t span = int64_t(1) << p.f.width;
+            if (p.min > p.max) return false;
+            if (p.min < 0 ? p.bias != 0 || p.min < -span / 2 || p.max >= span / 2 : int64_t(p.max) + p.bias >= span)
+                return false;
+        }
+    return true;
+}
+static_assert(parts_fit_their_fields(), "an operand part takes values that its field cannot hold");
+
 // A row's operands in source order, and the order in which their parts are
 // checked (part numbers count the parts of all operands in source order).
 inline constexpr size_t MAX_OPERANDS = 4;
