@@ -27,10 +27,14 @@ done
 mkdir -p "$work/artifacts"
 
 # Dictionaries: every mnemonic and register name of the tables, the
-# directives, and the rest of the operand syntax.
+# directives (the keywords of the assembler's directive table), and the rest
+# of the operand syntax.
+directives=$(sed -n '/^constexpr directive DIRECTIVES\[\] = {/,/^};/s/^ *{\("\.[a-z]*"\),.*/\1/p' \
+  src/kovel/kovel_passes.cpp)
+[ -n "$directives" ] || { echo "fuzz.sh: no directive table in src/kovel/kovel_passes.cpp" >&2; exit 1; }
 {
   "$bin/fuzz_dictionary"
-  grep -o '{"\.[a-z]*", directive::' src/kovel/kovel_passes.cpp | sed 's/{\("[^"]*"\).*/\1/'
+  printf '%s\n' "$directives"
   printf '"%s"\n' '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START
 } >"$work/kovel.dict"
 {
