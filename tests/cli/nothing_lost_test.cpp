@@ -22,17 +22,6 @@ namespace {
 const std::string kovel = KOVEL_BIN;
 const std::string dunvik = DUNVIK_BIN;
 
-// Every file of a directory with its content.
-std::map<std::string, std::string> snapshot(const temp_dir& d) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : d.list()) files[name] = d.read(name);
-    return files;
-}
-
-program_result shell(const std::string& command, const temp_dir& d, const std::string& input = "") {
-    return run_program("/bin/sh", {"-c", command, kovel, dunvik}, input, d.path());
-}
-
 // An output that is an input, or both outputs one file, is refused before
 // any work: an error naming the files, status 1, every file as it was.
 TEST(NothingLost, OutputThatIsAnInputIsRefused) {
@@ -78,35 +67,6 @@ TEST(NothingLost, OutputThatIsAnInputIsRefused) {
     EXPECT_EQ(p.status, 0) << p.err;
 }
 
-// A child process of the test, its standard streams on /dev/null unless
-// `stdin_fd` is given.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, int stdin_fd = -1) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int null = open("/dev/null", O_RDWR);
-    dup2(stdin_fd >= 0 ? stdin_fd : null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run under strace
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
-
-// Waits (polling) until `ready()`; false after a minute, so that a run that
-// never gets there fails instead of hanging.
-template <class F>
-bool wait_until(F ready) {
-    for (int i = 0; i < 60000; ++i) {
-        if (ready()) return true;
-        usleep(1000);
-    }
-    return false;
-}
-
 // Whether process `pid` runs `exe` and sleeps (waits, for input say).
 bool waits_in(pid_t pid, const std::string& exe) {
     char target[PATH_MAX + 1] = {};
@@ -119,13 +79,6 @@ bool waits_in(pid_t pid, const std::string& exe) {
     std::getline(stat, line);
     size_t paren = line.rfind(')');
     return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'S';
-}
-
-std::vector<std::string> entries_beginning(const temp_dir& d, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (const std::string& n : d.list())
-        if (n.rfind(prefix, 0) == 0) out.push_back(n);
-    return out;
 }
 
 // SIGINT, SIGTERM or SIGHUP during a long run (here: an input that does not

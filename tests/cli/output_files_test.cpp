@@ -18,40 +18,13 @@
 #include <map>
 #include <memory>
 
+#include "image_words.h"
 #include "run_program.h"
 
 namespace {
 
 const std::string kovel = KOVEL_BIN;
 const std::string dunvik = DUNVIK_BIN;
-
-std::string words(const std::vector<uint32_t>& ws) {
-    std::string s;
-    for (uint32_t w : ws)
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(w >> shift));
-    return s;
-}
-
-// Every file of a directory (and of its directory `sub`, when given) with its
-// content.
-std::map<std::string, std::string> snapshot(const temp_dir& d, const std::string& sub = "") {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : d.list())
-        if (name != sub) files[name] = d.read(name);
-    if (DIR* dir = sub.empty() ? nullptr : opendir(d.file(sub).c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") files[sub + "/" + name] = d.read(sub + "/" + name);
-        }
-        closedir(dir);
-    }
-    return files;
-}
-
-// `sh -c COMMAND` in `d`, with the programs as $0 (kovel) and $1 (dunvik).
-program_result shell(const std::string& command, const temp_dir& d, const std::string& input = "") {
-    return run_program("/bin/sh", {"-c", command, kovel, dunvik}, input, d.path());
-}
 
 // A tmpfs of a few pages mounted on the directory `dir` for one test, and
 // unmounted at its end; `reason` tells why it could not be mounted.
@@ -259,43 +232,6 @@ TEST(OutputFiles, StandardOutputThatIsAnInputIsRefused) {
     }
 }
 
-// A child process of the test, its standard streams on /dev/null, without
-// core dumps.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    const struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run under strace
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
-
-// Waits (polling) until `ready()`; false after a minute.
-template <class F>
-bool wait_until(F ready) {
-    for (int i = 0; i < 60000; ++i) {
-        if (ready()) return true;
-        usleep(1000);
-    }
-    return false;
-}
-
-std::vector<std::string> temporaries(const temp_dir& d) {
-    std::vector<std::string> out;
-    for (const std::string& n : d.list())
-        if (n.rfind(".tmp", 0) == 0) out.push_back(n);
-    return out;
-}
-
 // Every signal that would end the program, arriving while a temporary file
 // exists, removes it and ends the program as the signal does; the old file
 // stays as it was. (strace holds the writing of the output for a moment, so
@@ -331,7 +267,7 @@ TEST(OutputFiles, EverySignalThatEndsTheProgramRemovesTheTemporary) {
     }
     for (run& r : runs) {
         SCOPED_TRACE(r.program + " " + strsignal(r.sig));
-        EXPECT_TRUE(wait_until([&] { return !temporaries(*r.dir).empty(); }));
+        EXPECT_TRUE(wait_until([&] { return !entries_beginning(*r.dir, ".tmp").empty(); }));
         // The traced program is the tracer's child.
         std::ifstream children("/proc/" + std::to_string(r.tracer) + "/task/" + std::to_string(r.tracer) +
                                "/children");
@@ -348,7 +284,7 @@ TEST(OutputFiles, EverySignalThatEndsTheProgramRemovesTheTemporary) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == r.sig) << status;  // strace ends as its program did
         EXPECT_NE(trace.find("unlink(\".tmp-"), std::string::npos) << trace;
         EXPECT_EQ(r.dir->read("out"), "old");
-        EXPECT_EQ(temporaries(*r.dir), std::vector<std::string>{});
+        EXPECT_EQ(entries_beginning(*r.dir, ".tmp"), std::vector<std::string>{});
     }
 
     // A listing larger than the file size limit (`ulimit -f`): SIGXFSZ while

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -296,4 +297,47 @@ int terminal_run::wait(long* writes) {
     reaped_ = true;
     status_ = reap(pid_, writes);
     return status_;
+}
+
+std::map<std::string, std::string> snapshot(const temp_dir& d, const std::string& sub) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : d.list())
+        if (name != sub) files[name] = d.read(name);
+    if (DIR* dir = sub.empty() ? nullptr : opendir(d.file(sub).c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") files[sub + "/" + name] = d.read(sub + "/" + name);
+        }
+        closedir(dir);
+    }
+    return files;
+}
+
+std::vector<std::string> entries_beginning(const temp_dir& d, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& n : d.list())
+        if (n.rfind(prefix, 0) == 0) out.push_back(n);
+    return out;
+}
+
+program_result shell(const std::string& command, const temp_dir& d, const std::string& input) {
+    return run_program("/bin/sh", {"-c", command, KOVEL_BIN, DUNVIK_BIN}, input, d.path());
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, int stdin_fd) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int null = open("/dev/null", O_RDWR);
+    dup2(stdin_fd >= 0 ? stdin_fd : null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
 }

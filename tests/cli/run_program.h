@@ -3,7 +3,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,30 @@ private:
 };
 
 std::string hex_bytes(const std::string& bytes);
+
+// Every file of `d` (and of its directory `sub`, when given) with its content.
+std::map<std::string, std::string> snapshot(const temp_dir& d, const std::string& sub = "");
+// The names in `d` that begin with `prefix`, sorted.
+std::vector<std::string> entries_beginning(const temp_dir& d, const std::string& prefix);
+
+// `sh -c COMMAND` in `d`, with the programs as $0 (kovel) and $1 (dunvik).
+program_result shell(const std::string& command, const temp_dir& d, const std::string& input = "");
+
+// Starts a child process of the test in `cwd`, its standard streams on
+// /dev/null (standard input `stdin_fd` when given), without core dumps and
+// without the leak checker (which cannot run under strace); the caller reaps it.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, int stdin_fd = -1);
+
+// Waits (polling) until `ready()`; false after a minute, so that a run that
+// never gets there fails instead of hanging.
+template <class F>
+bool wait_until(F ready) {
+    for (int i = 0; i < 60000; ++i) {
+        if (ready()) return true;
+        usleep(1000);
+    }
+    return false;
+}
 
 // Runs `path` in `d` with standard input a file holding "XYZ" and tells what
 // of it the run left unread: "YZ" after the programs' pause (one character
