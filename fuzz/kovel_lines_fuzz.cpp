@@ -52,9 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rules.varied_commas = true;
     rules.edges = true;
     rules.symbol_percent = 50;
+    // The labels stand at the start (start, and ADDRESS_START, the start
+    // address), after the middle line and at the end. A jump names only a
+    // label that it reaches from its delay slot: a block of lines may cross
+    // a 256 MiB region, and the assembler refuses a jump out of its region.
+    int count = 0;
+    uint32_t line_pc = pc;
+    const auto label_address = [&](size_t label) {
+        switch (label) {
+            case 2: return pc + 4 * uint32_t(count);
+            case 1: return pc + 4 * uint32_t(count / 2 + 1);
+            default: return pc;
+        }
+    };
     testgen::line_names names;
-    names.target = [&](rsp::part_syntax) {
-        return choose.chance(50) ? std::string(LABELS[choose.below(std::size(LABELS))]) : std::string();
+    names.target = [&](rsp::part_syntax s) {
+        if (!choose.chance(50)) return std::string();
+        const size_t label = choose.below(std::size(LABELS));
+        if (s == rsp::part_syntax::jump && !rsp::jump_reaches(line_pc + 4, label_address(label))) return std::string();
+        return std::string(LABELS[label]);
     };
     bool beyond = false;  // a number beyond 32 bits in %hi/%lo
     names.symbol = [&] { return symbol_or_number(choose, beyond); };
@@ -62,10 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string source = "start:\n";
     std::vector<testgen::line> lines;
-    const int count = in.ConsumeIntegralInRange(1, 8);
+    count = in.ConsumeIntegralInRange(1, 8);
     for (int i = 0; i < count; ++i) {
         const rsp::op_row& r = *rows[in.ConsumeIntegralInRange<size_t>(0, rows.size() - 1)];
-        testgen::line l = maker.make(r, pc + 4 * uint32_t(i));
+        line_pc = pc + 4 * uint32_t(i);
+        testgen::line l = maker.make(r, line_pc);
         // Whatever follows the mnemonic of a row without operands is ignored.
         if (r.ops.count == 0 && choose.chance(50)) l.text += " anything";
         source += l.text + "\n";
