@@ -15,13 +15,16 @@
 
 namespace kovel {
 
-// A part as the scanner read it: the token of a part cut out as a token, or
-// the number of a part the pattern reads as a number (shift amount, index,
-// flag), clamped to 32 bits.
+// A part as the scanner read it: the text of a part cut out as a token
+// (with the rest of an expression that runs on past it: "4 * 4") and, for a
+// value, what the evaluator read from it; or the number of a part the
+// pattern reads as a number (shift amount, index, flag), clamped to 32 bits.
 struct part_input {
     std::string_view text;
     int32_t number = 0;
     bool present = true;  // false: an optional part (jalr's link) left out
+    bool read = false;    // `value` holds the reading of `text`
+    value_read value;
 };
 
 // "`%.*s' ..." messages of a part, quoting `text`.
@@ -32,21 +35,18 @@ inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
     return text.size() <= rsp::token_max(part.syntax);
 }
 
-// A register by `number`, a lookup of its names that gives -1 for none.
-template <int (*number)(std::string_view)>
-[[gnu::always_inline]] inline int32_t register_value(assembler& a, const rsp::operand_part& part,
-                                                     std::string_view text) {
-    const int r = within_limit(part, text) ? number(text) : -1;
-    if (r < 0) refuse_text(a, part.invalid, text);
-    return r;
-}
+// A register written "$n" and more, a COP0 register, or a text that is no
+// register: the lookup that also tells what of the token it read.
+int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::string_view text, bool cop0);
+
 [[gnu::always_inline]] inline int32_t scalar_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    return register_value<get_reg>(a, part, text);
+    const int k = within_limit(part, text) ? SCALAR_SPELLINGS.find(text.data(), text.size()) : -1;
+    return k >= 0 ? SCALAR_SPELLING_NUMBERS[k] : other_register_value(a, part, text, false);
 }
 [[gnu::always_inline]] inline int32_t cop0_register_value(assembler& a, const rsp::operand_part& part,
                                                           std::string_view text) {
-    return register_value<get_cop0_reg>(a, part, text);
+    return other_register_value(a, part, text, true);
 }
 // jalr's rd: without it jalr links through ra.
 [[gnu::always_inline]] inline int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in) {
@@ -56,21 +56,32 @@ template <int (*number)(std::string_view)>
 // overflowing number is no register rather than another one.
 [[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    const int32_t r = within_limit(part, text) ? get_vec_fast(text) : -1;
+    size_t used = text.size();
+    const int32_t r = within_limit(part, text) ? get_vec_fast(text, used) : -1;
     if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
+    if (used < text.size()) warn_ignored(a, text, used);
     return r;
 }
 
-// A symbol, a number, or %hi/%lo of either.
+// The readers of the value parts, from their text, or from what the
+// evaluator read from it (`v`): each checks the value, and warns about text
+// of the operand that it leaves.
+// A symbol, a number, %hi/%lo, or an expression of them.
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The offset in words from the delay slot to the target.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The target's word address.
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-// The vsaw element: a number or an accumulator slice's name.
+int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
+// The vsaw element: an accumulator slice's name, or a value.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // A vector load's or store's offset in units of 1 << unit_shift bytes.
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
+int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift,
+                            const value_read& v);
 
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
@@ -88,12 +99,17 @@ int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::st
         case part_syntax::cop0_reg: return cop0_register_value(a, part, in.text);
         case part_syntax::link: return link_value(a, part, in);
         case part_syntax::simm16:
-        case part_syntax::uimm16: return immediate_value(a, part, in.text);
-        case part_syntax::branch: return branch_value(a, part, in.text);
-        case part_syntax::jump: return jump_value(a, part, in.text);
+        case part_syntax::uimm16:
+            return in.read ? immediate_value(a, part, in.text, in.value) : immediate_value(a, part, in.text);
+        case part_syntax::branch:
+            return in.read ? branch_value(a, part, in.text, in.value) : branch_value(a, part, in.text);
+        case part_syntax::jump: return in.read ? jump_value(a, part, in.text, in.value) : jump_value(a, part, in.text);
         case part_syntax::vector_reg: return vector_register_value(a, part, in.text);
-        case part_syntax::accumulator: return accumulator_value(a, part, in.text);
-        case part_syntax::vector_offset: return vector_offset_value(a, part, in.text, unit_shift);
+        case part_syntax::accumulator:
+            return in.read ? accumulator_value(a, part, in.text, in.value) : accumulator_value(a, part, in.text);
+        case part_syntax::vector_offset:
+            return in.read ? vector_offset_value(a, part, in.text, unit_shift, in.value)
+                           : vector_offset_value(a, part, in.text, unit_shift);
         case part_syntax::shift:
         case part_syntax::index:
         case part_syntax::flag: return number_value(a, part, in.number);

@@ -18,7 +18,8 @@ std::string usage_text(const std::string& prog) {
                          "-h           This help\n"
                          "-v           Version information\n"
                          "-S FILE      Write symbols to FILE\n"
-                         "-X FILE      Read symbols from FILE\n");
+                         "-X FILE      Read symbols from FILE\n"
+                         "-W           Treat warnings as errors\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
