@@ -24,7 +24,7 @@ bool pattern_number(assembler& a, operand_scanner& s, const rsp::value_rules& ru
     if (!s.ok()) return false;
     const std::string_view rest = s.rest();
     const value_read v = evaluate(a, rest, rules);
-    report_failure(a, v, rest.substr(0, v.end));
+    if (v.fail > value_read::failure::no_value) report_failure(a, v, rest.substr(0, v.end));
     if (!v.found) return s.fail();
     s.skip(v.end);
     out = int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
@@ -44,27 +44,32 @@ constexpr bool read_as_value(part_syntax s) {
     }
 }
 
-// A value's token, read by the evaluator; an expression that runs on past
-// the token ("4 * 4") takes the part's text with it, up to the token that
-// it ends in.
+// Where the expression of a value whose token `rest` begins with ends, when
+// it runs on past the token ("4 * 4"): up to the end of the token that it
+// ends in; else the token's end. An offset before "(base)" ends there: an
+// expression that runs into the base is the offset's token alone.
+size_t value_extent(assembler& a, std::string_view rest, size_t token, const rsp::value_rules& rules, char stop) {
+    const value_read v = evaluate(a, rest, rules, token);
+    if (v.end <= token) return token;
+    size_t e = v.end;
+    if (stop == '(') {
+        while (e < rest.size() && is_c_space(rest[e])) ++e;
+        if (e >= rest.size() || rest[e] != '(') return token;
+        e = v.end;
+    }
+    while (e < rest.size() && !is_token_end(rest[e]) && rest[e] != stop) ++e;
+    return e;
+}
+
+// A value's token, and the rest of its expression where white space follows
+// the token; the reader evaluates the text.
 template <part_syntax Syntax>
 [[gnu::always_inline]] inline bool value_token(assembler& a, operand_scanner& s, const rsp::operand_part& part,
                                                char stop, part_input& in) {
     const std::string_view rest = s.rest();
     if (!s.token(in.text, stop)) return false;
-    if (!within_limit(part, in.text)) return true;
-    in.value = evaluate(a, rest, rsp::value_rules_of(Syntax), in.text.size());
-    in.read = true;
-    // An offset before "(base)" ends there: an expression that runs into
-    // the base is the offset's token alone.
-    if (stop == '(' && in.value.end > in.text.size()) {
-        size_t e = in.value.end;
-        while (e < rest.size() && is_c_space(rest[e])) ++e;
-        if (e >= rest.size() || rest[e] != '(') in.value = evaluate(a, in.text, rsp::value_rules_of(Syntax));
-    }
-    if (in.value.end > in.text.size()) {
-        size_t e = in.value.end;
-        while (e < rest.size() && !is_token_end(rest[e]) && rest[e] != stop) ++e;
+    if (in.text.size() < rest.size() && is_c_space(rest[in.text.size()]) && value_within_limit(part, in.text)) {
+        const size_t e = value_extent(a, rest, in.text.size(), rsp::value_rules_of(Syntax), stop);
         s.skip(e - in.text.size());
         in.text = rest.substr(0, e);
     }

@@ -566,7 +566,7 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
 
 }  // namespace evaluator_detail
 
-void report_failure(assembler& a, const value_read& v, std::string_view text) {
+void report_expression_error(assembler& a, const value_read& v, std::string_view text) {
     using f = value_read::failure;
     text = skip_space(text);
     switch (v.fail) {

@@ -151,13 +151,29 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
             if (evaluator_detail::fit_number(v, rules, r)) r.found = true;
             return r;
         }
+    } else if (rules.names == rsp::names_rule::after && token > at) {
+        // A token from which no number can be read is a name.
+        const char c = text[at], d = at + 1 < text.size() ? text[at + 1] : '\0';
+        const auto digit = [](char x) { return x >= '0' && x <= '9'; };
+        uint32_t addr;
+        if (!digit(c) && !((c == '-' || c == '+') && digit(d)) &&
+            a.symbols.sym_addr(text.substr(at, token - at), addr) && alone(token)) {
+            r.found = true;
+            r.value = int32_t(addr);
+            r.end = token;
+            r.name = text.substr(at, token - at);
+            return r;
+        }
     }
     return evaluator_detail::expression(a, text, at, token, rules);
 }
 
 // Reports an expression error of `v` (read from `text`): an error of the
 // source. Nothing for a value or for no value.
-void report_failure(assembler& a, const value_read& v, std::string_view text);
+void report_expression_error(assembler& a, const value_read& v, std::string_view text);
+[[gnu::always_inline]] inline void report_failure(assembler& a, const value_read& v, std::string_view text) {
+    if (v.fail > value_read::failure::no_value) report_expression_error(a, v, text);
+}
 
 // The warnings about text that no operand reads: the text from `at` in
 // `text` (a text of the current line, or any text), which follows what was

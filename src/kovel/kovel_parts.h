@@ -16,15 +16,13 @@
 namespace kovel {
 
 // A part as the scanner read it: the text of a part cut out as a token
-// (with the rest of an expression that runs on past it: "4 * 4") and, for a
-// value, what the evaluator read from it; or the number of a part the
+// (with the rest of an expression that runs on past it: "4 * 4"); or the
+// number of a part the
 // pattern reads as a number (shift amount, index, flag), clamped to 32 bits.
 struct part_input {
     std::string_view text;
     int32_t number = 0;
     bool present = true;  // false: an optional part (jalr's link) left out
-    bool read = false;    // `value` holds the reading of `text`
-    value_read value;
 };
 
 // "`%.*s' ..." messages of a part, quoting `text`.
@@ -33,6 +31,10 @@ struct part_input {
 // Whether a token is short enough for its part to read it.
 inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
     return text.size() <= rsp::token_max(part.syntax);
+}
+// The same for the first token of a value's text (an expression may be longer).
+inline bool value_within_limit(const rsp::operand_part& part, std::string_view text) {
+    return text.size() <= rsp::token_max(part.syntax) || token_end(text, 0) <= rsp::token_max(part.syntax);
 }
 
 // A register written "$n" and more, a COP0 register, or a text that is no
@@ -99,17 +101,12 @@ int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::st
         case part_syntax::cop0_reg: return cop0_register_value(a, part, in.text);
         case part_syntax::link: return link_value(a, part, in);
         case part_syntax::simm16:
-        case part_syntax::uimm16:
-            return in.read ? immediate_value(a, part, in.text, in.value) : immediate_value(a, part, in.text);
-        case part_syntax::branch:
-            return in.read ? branch_value(a, part, in.text, in.value) : branch_value(a, part, in.text);
-        case part_syntax::jump: return in.read ? jump_value(a, part, in.text, in.value) : jump_value(a, part, in.text);
+        case part_syntax::uimm16: return immediate_value(a, part, in.text);
+        case part_syntax::branch: return branch_value(a, part, in.text);
+        case part_syntax::jump: return jump_value(a, part, in.text);
         case part_syntax::vector_reg: return vector_register_value(a, part, in.text);
-        case part_syntax::accumulator:
-            return in.read ? accumulator_value(a, part, in.text, in.value) : accumulator_value(a, part, in.text);
-        case part_syntax::vector_offset:
-            return in.read ? vector_offset_value(a, part, in.text, unit_shift, in.value)
-                           : vector_offset_value(a, part, in.text, unit_shift);
+        case part_syntax::accumulator: return accumulator_value(a, part, in.text);
+        case part_syntax::vector_offset: return vector_offset_value(a, part, in.text, unit_shift);
         case part_syntax::shift:
         case part_syntax::index:
         case part_syntax::flag: return number_value(a, part, in.number);

@@ -36,7 +36,8 @@ bool address_of(const value_read& v, uint32_t& address) {
 
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     return immediate_value(a, part, text,
-                           within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax)) : value_read{});
+                           value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax))
+                                                          : value_read{});
 }
 
 // A half fits every 16-bit part: the low half of a signed part is read
@@ -50,7 +51,7 @@ int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string
 }
 
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    if (!within_limit(part, text)) refuse_text(a, part.invalid, text);
+    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
     return branch_value(a, part, text, evaluate(a, text, rsp::value_rules_of(part.syntax)));
 }
 
@@ -72,7 +73,7 @@ int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_vi
 }
 
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    if (!within_limit(part, text)) refuse_text(a, part.invalid, text);
+    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
     return jump_value(a, part, text, evaluate(a, text, rsp::value_rules_of(part.syntax)));
 }
 

@@ -9,14 +9,14 @@ namespace kovel {
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     return accumulator_value(
         a, part, text,
-        text.size() > rsp::token_max(part.syntax) ? value_read{} : evaluate(a, text, rsp::value_rules_of(part.syntax)));
+        !value_within_limit(part, text) ? value_read{} : evaluate(a, text, rsp::value_rules_of(part.syntax)));
 }
 
 // The element of vsaw: the name of an accumulator slice ("ACCUM_H",
 // "ACCUM_M", "ACCUM_L"; text after the name is not read), or a value in the
 // field's range.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
-    if (text.size() > rsp::token_max(part.syntax)) refuse_text(a, part.invalid, text);
+    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
     for (const rsp::reg_name& r : rsp::ACCUM_REGS) {
         const std::string_view name = r.name;
         if (text.substr(0, name.size()) == name) {
@@ -33,7 +33,7 @@ int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::stri
 
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift) {
     return vector_offset_value(a, part, text, unit_shift,
-                               text.size() <= rsp::token_max(part.syntax)
+                               value_within_limit(part, text)
                                    ? evaluate(a, text, rsp::value_rules_of(part.syntax))
                                    : value_read{});
 }
