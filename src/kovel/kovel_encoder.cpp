@@ -27,7 +27,9 @@ bool pattern_number(assembler& a, operand_scanner& s, const rsp::value_rules& ru
     if (v.fail > value_read::failure::no_value) report_failure(a, v, rest.substr(0, v.end));
     if (!v.found) return s.fail();
     s.skip(v.end);
-    out = int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
+    // A single number is in 32 bits already; an expression's result is clamped.
+    out = !v.computed ? int32_t(v.value)
+                      : int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
     return true;
 }
 
@@ -68,7 +70,10 @@ template <part_syntax Syntax>
                                                char stop, part_input& in) {
     const std::string_view rest = s.rest();
     if (!s.token(in.text, stop)) return false;
-    if (in.text.size() < rest.size() && is_c_space(rest[in.text.size()]) && value_within_limit(part, in.text)) {
+    size_t j = in.text.size();
+    if (j >= rest.size() || !is_c_space(rest[j])) return true;
+    while (j < rest.size() && is_c_space(rest[j])) ++j;
+    if (j < rest.size() && rest[j] != ',' && value_within_limit(part, in.text)) {
         const size_t e = value_extent(a, rest, in.text.size(), rsp::value_rules_of(Syntax), stop);
         s.skip(e - in.text.size());
         in.text = rest.substr(0, e);
@@ -101,12 +106,18 @@ template <size_t S, size_t K>
 }
 
 // How many parts of shape S the operand text holds, read in source order
-// up to the first that is not there; `read` is where the last of them ends.
+// up to the first that is not there; `read` is where the last of them ends
+// (where every part must be there, it is only needed when all are).
 template <size_t S, size_t... K>
 [[gnu::always_inline]] inline uint8_t scan_parts(assembler& a, operand_scanner& s, part_input* in, size_t& read,
                                                  std::index_sequence<K...>) {
     uint8_t has = 0;
-    (void)((scan_part<S, K>(a, s, in[K]) && (++has, read = s.position(), true)) && ...);
+    if constexpr (SHAPES[S].required == SHAPES[S].part_count) {
+        (void)((scan_part<S, K>(a, s, in[K]) && (++has, true)) && ...);
+        read = s.position();
+    } else {
+        (void)((scan_part<S, K>(a, s, in[K]) && (++has, read = s.position(), true)) && ...);
+    }
     return has;
 }
 
@@ -114,7 +125,7 @@ template <size_t S, size_t... K>
 // after a last index and the ")" after a base, when they are missing, and
 // anything else, get a warning; nothing of it is read.
 template <size_t S>
-void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t has) {
+[[gnu::always_inline]] inline void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t has) {
     constexpr uint8_t count = SHAPES[S].part_count;
     if constexpr (count > 0) {
         constexpr part_plan last = SHAPES[S].plan[count - 1];
@@ -122,6 +133,7 @@ void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t h
                                  : last.lead == part_lead::paren              ? ')'
                                                                               : '\0';
         if constexpr (closing != '\0') {
+            if (read + 1 == operands.size() && operands[read] == closing) return;
             if (has == count) {
                 size_t i = read;
                 while (i < operands.size() && is_c_space(operands[i])) ++i;
@@ -132,6 +144,7 @@ void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t h
             }
         }
     }
+    while (read < operands.size() && is_c_space(operands[read])) ++read;
     if (read < operands.size()) warn_ignored(a, operands, read);
 }
 

@@ -41,8 +41,10 @@ struct value_read {
 
 // The number at the start of `t` (which begins with no white space), read
 // at once when it has the commonest forms: a sign, and up to 15 decimal
-// digits, or "0x" and up to 15 hexadecimal ones. false: not of these forms
-// (octal, binary, or longer); the expression reader reads it then.
+// digits, "0x" and up to 15 hexadecimal ones, or (with base 0) up to 15
+// octal ones. false: not of these forms (longer); the expression reader
+// reads it then. Reading stops at the first character that is no digit of
+// the number's base: what follows ("b101" of "0b101") is the caller's.
 [[gnu::always_inline]] inline bool quick_number(std::string_view t, int base, int64_t& value, size_t& end) {
     const size_t n = t.size();
     size_t i = 0;
@@ -54,9 +56,12 @@ struct value_read {
     if (i >= n) return false;
     unsigned radix = 10;
     if (t[i] == '0' && base == 0) {
-        if (i + 2 >= n || (t[i + 1] | 0x20) != 'x' || DIGITS.value[uint8_t(t[i + 2])] >= 16) return false;
-        radix = 16;
-        i += 2;
+        if (i + 2 < n && (t[i + 1] | 0x20) == 'x' && DIGITS.value[uint8_t(t[i + 2])] < 16) {
+            radix = 16;
+            i += 2;
+        } else {
+            radix = 8;  // what follows the octal digits is the caller's to look at ("0b1", "09")
+        }
     }
     const size_t first = i;
     uint64_t v = 0;
@@ -103,10 +108,11 @@ inline size_t token_end(std::string_view text, size_t at) {
 // as much of the text as forms one: terms (numbers, 'c' characters, symbol
 // names, %hi(...) and %lo(...) where the rules take halves) joined by C's
 // operators, with C's precedence, in 64 bits. White space first is skipped.
-// `token` is where the operand's first token ends (by default at white
-// space or a comma): where names come first, a symbol whose name is that
-// whole token is the value (when no operator follows); where they come after
-// numbers, it is when the token holds no number that fits. A single number
+// Where names come first, a symbol whose name is the whole text is the
+// value (the readers get an operand's token, or the token and the rest of
+// an expression that runs on past it); where they come after numbers, a
+// symbol whose name is the first token (up to white space or a comma, or up
+// to `token`) is, when the token holds no number that fits. A single number
 // or name keeps the position's 32-bit rules; an expression's result is left
 // for the caller to check (`computed`). Reading stops where the expression
 // ends (`end`), and what follows is the caller's. Never throws: a failure
@@ -119,7 +125,9 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
                                                   size_t token = std::string_view::npos) {
     size_t at = 0;
     while (at < text.size() && is_c_space(text[at])) ++at;
-    if (token == std::string_view::npos || token < at) token = token_end(text, at);
+    // Where names come after numbers, the token is looked up.
+    if (rules.names == rsp::names_rule::after && (token == std::string_view::npos || token < at))
+        token = token_end(text, at);
     value_read r;
     // The commonest operands at once: a whole token that is a name or a
     // number, which nothing but a stop or the end of the text follows.
@@ -127,13 +135,16 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
         return e == text.size() || OPERAND_STOPS.at[uint8_t(text[e])] ||
                (is_c_space(text[e]) && !evaluator_detail::operator_follows(text, e));
     };
-    if (rules.names == rsp::names_rule::first && token > at) {
+    // Where names come first, the whole text is looked up (an operand's
+    // text is its token, unless an expression runs on past the token).
+    if (rules.names == rsp::names_rule::first && at < text.size() &&
+        !(rules.halves && text[at] == '%' && (text.substr(at, 4) == "%hi(" || text.substr(at, 4) == "%lo("))) {
         uint32_t addr;
-        if (a.symbols.sym_addr(text.substr(at, token - at), addr) && alone(token)) {
+        if (a.symbols.sym_addr(text.substr(at), addr)) {
             r.found = true;
             r.value = int32_t(addr);
-            r.end = token;
-            r.name = text.substr(at, token - at);
+            r.end = text.size();
+            r.name = text.substr(at);
             return r;
         }
     }
@@ -165,6 +176,7 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
             return r;
         }
     }
+    if (token == std::string_view::npos || token < at) token = token_end(text, at);
     return evaluator_detail::expression(a, text, at, token, rules);
 }
 
