@@ -19,14 +19,14 @@ enum class part_syntax : uint8_t {
     scalar_reg,     // a scalar register token: "t0", "$t0", "$8"
     cop0_reg,       // a COP0 register token
     vector_reg,     // "ve3", "v3", "$3"; a token that ends at "[" where an index follows
-    shift,          // ", %i": a number with base prefix (the shift amount)
-    simm16,         // a symbol, a number or %hi/%lo of either: -32768..32767; listed "-0x0004"
+    shift,          // ", " and an expression, numbers with base prefix (the shift amount)
+    simm16,         // a symbol, an expression, %hi/%lo of one: -32768..32767; listed "-0x0004"
     uimm16,         // the same, 0..65535; listed "0xFFFC"
-    branch,         // a symbol or number: the target address, as a word offset from the delay slot
-    jump,           // a symbol or number: the target address of j/jal
-    index,          // "[" and a decimal number ("%d"); "]" is read where another operand follows
-    flag,           // "FLAG" and a decimal number
-    accumulator,    // a number or the name of an accumulator slice (ACCUM_H, ACCUM_M, ACCUM_L)
+    branch,         // a symbol or expression: the target address, as a word offset from the delay slot
+    jump,           // a symbol or expression: the target address of j/jal
+    index,          // "[" and an expression, decimal numbers ("%d"); "]" is read where another operand follows
+    flag,           // "FLAG" and an expression, decimal numbers
+    accumulator,    // the name of an accumulator slice (ACCUM_H, ACCUM_M, ACCUM_L) or an expression
     vector_offset,  // a byte offset (an expression) before "(", kept in units of the row's access size
     base,           // a scalar register token after "(" that ends at ")"; in `offset_base`: after ", "
     link,           // an optional ", register": rd of jalr, ra (31) when absent; not listed when 31

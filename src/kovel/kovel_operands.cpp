@@ -480,9 +480,8 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     }
     while (nops > 0 && (is_binary(ops[nops - 1]) || is_unary(ops[nops - 1]))) reduce();
     r.end = end;
-    const bool single_literal =
-        first == piece::literal ? pieces == 1
-                                : pieces == 2 && second == piece::literal && (first_op == op::neg || first_op == op::plus);
+    const bool signed_literal = second == piece::literal && (first_op == op::neg || first_op == op::plus);
+    const bool single_literal = first == piece::literal ? pieces == 1 : pieces == 2 && signed_literal;
     const bool single_name = pieces == 1 && first == piece::name;
     const bool single_half = (first_op == op::high || first_op == op::low) && first_group_closed == pieces;
     // An undefined name alone, or alone in a half, is no value.

@@ -49,7 +49,8 @@ std::vector<expected_word> annotated_lines(const std::string& source) {
         const size_t warns = e.rest.find_first_not_of(" \t");
         if (warns != std::string::npos && e.rest.compare(warns, 6, "warns:") == 0) {
             const size_t listing = e.rest.find("  listing:", warns);
-            std::string w = e.rest.substr(warns + 6, listing == std::string::npos ? std::string::npos : listing - warns - 6);
+            const size_t length = listing == std::string::npos ? std::string::npos : listing - warns - 6;
+            std::string w = e.rest.substr(warns + 6, length);
             w.erase(0, w.find_first_not_of(" \t"));
             w.erase(w.find_last_not_of(" \t\r") + 1);
             e.warning = w;

@@ -248,7 +248,8 @@ TEST(Expressions, LowHalfPlusFour) {
 TEST(Expressions, AlignmentWarnsOnce) {
     std::vector<uint8_t> image;
     std::string messages;
-    ASSERT_EQ(kovel::kovel_file(0x80, ".byte 1\n.align 4 junk\n.byte 2\n", "t.s", image, nullptr, nullptr, messages), 5);
+    const std::string src = ".byte 1\n.align 4 junk\n.byte 2\n";
+    ASSERT_EQ(kovel::kovel_file(0x80, src, "t.s", image, nullptr, nullptr, messages), 5);
     EXPECT_EQ(hex_of(image), "01 00 00 00 02");
     EXPECT_EQ(messages, "kovel:t.s:2: `.align 4 junk' Warning:\nIgnored text `junk' after `.align 4'\n");
 }
