@@ -232,6 +232,11 @@ TEST(Expressions, OperandsAreReadToTheirEnd) {
                   {".word 10", "00 00 00 0a", ""},
                   {"addiu t0, zero, 10+0", "24 08 00 0a", ""}},
                  "10: nop\n");
+    // Symbols in offsets.
+    expect_lines({{"lqv v1[0], FIX_LUT+16(r0)", "c8 01 20 09", ""},
+                  {"lw t0, FIX_LUT + 4, zero", "8c 08 00 84", ""},
+                  {"lqv v1[0], FIX_LUT+8(r0)", "", "offset must be 16 byte aligned"}},
+                 "FIX_LUT: nop\n");
 }
 
 TEST(Expressions, LowHalfPlusFour) {
