@@ -56,12 +56,13 @@ int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::s
 }
 // A vector register number must fit its field: 'v40' or a negative or
 // overflowing number is no register rather than another one.
+// Any other spelling (or none), and what of the token it leaves unread.
+int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 [[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    size_t used = text.size();
-    const int32_t r = within_limit(part, text) ? get_vec_fast(text, used) : -1;
-    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
-    if (used < text.size()) warn_ignored(a, text, used);
+    const int32_t r = get_vec_quick(text);
+    if (r == VEC_NOT_QUICK) return other_vector_register_value(a, part, text);
+    if (r > part.max) refuse_text(a, part.invalid, text);
     return r;
 }
 

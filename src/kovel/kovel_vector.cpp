@@ -6,6 +6,14 @@
 
 namespace kovel {
 
+int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    size_t used = text.size();
+    const int32_t r = within_limit(part, text) ? get_vec(text, used) : -1;
+    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
+    if (used < text.size()) warn_ignored(a, text, used);
+    return r;
+}
+
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     return accumulator_value(
         a, part, text,
