@@ -17,7 +17,7 @@ seconds=${2:?seconds}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build-fuzz
 work=$bin/fuzz
-targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz dunvik_fuzz dunvik_roundtrip_fuzz)
+targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz kovel_expression_fuzz dunvik_fuzz dunvik_roundtrip_fuzz)
 cd "$root"
 
 for t in "${targets[@]}"; do
@@ -41,10 +41,12 @@ directives=$(sed -n '/^constexpr directive DIRECTIVES\[\] = {/,/^};/s/^ *{\("\.[
   cat "$work/kovel.dict"
   printf '%s\n' '" = "' '";"' '"\x00"' '"\x0a"'
 } >"$work/kovel_symbols.dict"
+printf '"%s"\n' '<<' '>>' '<=' '>=' '==' '!=' '&&' '||' 0x 0b "'" '(' ')' >"$work/kovel_expression.dict"
 dict_of() {
   case $1 in
     kovel_fuzz) echo "-dict=$work/kovel.dict" ;;
     kovel_symbols_fuzz) echo "-dict=$work/kovel_symbols.dict" ;;
+    kovel_expression_fuzz) echo "-dict=$work/kovel_expression.dict" ;;
   esac
 }
 
@@ -74,6 +76,13 @@ for f in tests/asm/*.s examples/*.s; do
   rm -f "$sym" "$work/seeds/$name.bin"
 done
 printf 'jt = 0x00000000;\nbase = 0x1000;\n\000.word base\njt:\n.word jt\nj jt\n' >"$work/seeds/kovel_symbols_fuzz/chain"
+# Expressions of every operator, for the evaluator and its reference.
+n=0
+for e in '1+2<<1' '(6&3+1)*-2' '0xA4040010 >> 16' '-7 / 2 % 3' "'A' ^ 0b101 | 010" '1 < 2 && 3 >= 4 || !0' \
+  '~0 != 1 == 0' '((((1))))-(2)' '5 / (3 - 3)' '0xFFFFFFFFFFFFFFFF + 1 << 63 >> 70'; do
+  n=$((n + 1))
+  printf '%s' "$e" >"$work/seeds/kovel_expression_fuzz/e$n"
+done
 
 if [ "$mode" = check ]; then
   # Every input that once made a target fail, run once.

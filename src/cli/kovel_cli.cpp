@@ -19,7 +19,7 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                           {"-o OUTPUT    Select output file ( `-' for stdout)",
                            "-e ADDRESS   Set start address (default: 0x80)", "-h           This help",
                            "-v           Version information", "-S FILE      Write symbols to FILE",
-                           "-X FILE      Read symbols from FILE"},
+                           "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors"},
                           status);
 }
 
@@ -51,13 +51,15 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     output_file symbols_out;
     std::string symbols_out_name;
     bool symbols_out_failed = false;
+    bool warnings_are_errors = false;
+    bool warned = false;  // a driver warning was written
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "ho:e:vS:X:", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "ho:e:vS:X:W", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'o':
@@ -75,6 +77,9 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
             }
             case 'h':
                 return usage_exit(io, prog, 0);
+            case 'W':
+                warnings_are_errors = true;
+                break;
             case 'v':
                 return cli_version_exit(io, "kovel", variant.version);
             case 'S': {
@@ -99,6 +104,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                         have_symbols_in = symbols_in_unreadable = true;
                     } else {
                         have_symbols_in = symbols_in_unreadable = false;
+                        warned = true;
                         std::fprintf(io.err, "Warning: Could not open file `%s' for reading:\n%s\n", arg,
                                      std::strerror(error));
                     }
@@ -117,6 +123,8 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     // A symbol file that cannot be written ends the run: the next build that
     // read it would use old addresses.
     if (symbols_out_failed) return cli_fail_exit(io);
+    // With -W, a warning about a -X file that cannot be opened ends the run too.
+    if (warned && warnings_are_errors) return cli_fail_exit(io);
     if (!have_outname) {
         std::fprintf(io.err, "Error: no output specified\n");
         return usage_exit(io, prog, 1);
@@ -170,7 +178,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     std::string symbol_text;
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
-                                     kovel::IMAGE_MAX_BYTES, variant.trace);
+                                     kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {

@@ -19,15 +19,15 @@ enum class part_syntax : uint8_t {
     scalar_reg,     // a scalar register token: "t0", "$t0", "$8"
     cop0_reg,       // a COP0 register token
     vector_reg,     // "ve3", "v3", "$3"; a token that ends at "[" where an index follows
-    shift,          // ", %i": a number with base prefix (the shift amount)
-    simm16,         // a symbol, a number or %hi/%lo of either: -32768..32767; listed "-0x0004"
+    shift,          // ", " and an expression, numbers with base prefix (the shift amount)
+    simm16,         // a symbol, an expression, %hi/%lo of one: -32768..32767; listed "-0x0004"
     uimm16,         // the same, 0..65535; listed "0xFFFC"
-    branch,         // a symbol or number: the target address, as a word offset from the delay slot
-    jump,           // a symbol or number: the target address of j/jal
-    index,          // "[" and a decimal number ("%d"); "]" is read where another operand follows
-    flag,           // "FLAG" and a decimal number
-    accumulator,    // a number or the name of an accumulator slice (ACCUM_H, ACCUM_M, ACCUM_L)
-    vector_offset,  // a byte offset (a plain number) before "(", kept in units of the row's access size
+    branch,         // a symbol or expression: the target address, as a word offset from the delay slot
+    jump,           // a symbol or expression: the target address of j/jal
+    index,          // "[" and an expression, decimal numbers ("%d"); "]" is read where another operand follows
+    flag,           // "FLAG" and an expression, decimal numbers
+    accumulator,    // the name of an accumulator slice (ACCUM_H, ACCUM_M, ACCUM_L) or an expression
+    vector_offset,  // a byte offset (an expression) before "(", kept in units of the row's access size
     base,           // a scalar register token after "(" that ends at ")"; in `offset_base`: after ", "
     link,           // an optional ", register": rd of jalr, ra (31) when absent; not listed when 31
 };
@@ -237,20 +237,23 @@ struct check_order {
 
 // ---- how the assembler reads a part ------------------------------------------
 // The assembler's evaluator reads every value (the operand parts below and
-// the directives' operands) by one set of rules: whether a symbol name may
-// stand for the value, and before or after a number; how a number is
-// written; whether %hi(...) and %lo(...) take a half of a name or number; and
-// whether a number beyond 32 bits is no value or the nearest bound.
+// the directives' operands) as an expression (numbers, character literals,
+// symbol names, C's operators and parentheses) by one set of rules: whether
+// a symbol whose name is the whole operand stands for it, and before or
+// after a number; how a number is written; whether %hi(...) and %lo(...)
+// take a half of an expression, and whether a low half is read signed; and
+// whether a single number beyond 32 bits is no value or the nearest bound.
 enum class names_rule : uint8_t {
-    none,    // numbers only
-    first,   // a symbol of the whole text's name hides a number ("10" may be a label)
-    after,   // a number first; the text is a name where no number fits (.word)
+    none,    // numbers first; names are terms of expressions
+    first,   // a symbol of the whole operand's name hides a number ("10" may be a label)
+    after,   // a number first; the operand is a name where no number fits (.word)
 };
 struct value_rules {
     names_rule names;
-    uint8_t base;  // 0: "0x" hexadecimal, a leading "0" octal, else decimal; 10: decimal only
-    bool halves;   // "%hi(" and "%lo(" followed by a name or a number and ")"
-    bool clamps;   // a number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
+    uint8_t base;  // 0: "0x" hexadecimal, "0b" binary, a leading "0" octal, else decimal; 10: no octal
+    bool halves;   // "%hi(" and "%lo(" followed by an expression and ")"
+    bool clamps;   // a single number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
+    bool low_signed = false;  // %lo(...) is sign-extended (a signed 16-bit field)
 };
 
 // The longest token of a part whose text is cut out of the operand text
@@ -280,7 +283,7 @@ constexpr uint8_t token_max(part_syntax s) {
 // tables, looked up by the token alone).
 constexpr value_rules value_rules_of(part_syntax s) {
     switch (s) {
-        case part_syntax::simm16:
+        case part_syntax::simm16: return {names_rule::first, 0, true, false, true};
         case part_syntax::uimm16: return {names_rule::first, 0, true, false};
         case part_syntax::branch:
         case part_syntax::jump: return {names_rule::first, 0, false, false};

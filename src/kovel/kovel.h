@@ -34,6 +34,7 @@ struct assembler {
     uint64_t image_max = IMAGE_MAX_BYTES;  // a layout larger than this is an error in the source
     std::string* messages;  // warnings, errors and debug traces, in order
     bool trace = false;     // write the debug traces of the operand readers
+    bool warnings_are_errors = false;  // a warning is reported and ends the run as an error
     pass_record passes;     // what the first pass laid out for the second
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
@@ -49,7 +50,8 @@ struct source_error {};
 
 // "kovel:%s:%i: `%s' Error assembling:\n", the message, "\n"; then throws.
 [[noreturn]] void ERROR(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// "kovel:%s:%i: `%s' Warning:\n", the message, "\n"; assembly goes on.
+// "kovel:%s:%i: `%s' Warning:\n", the message, "\n"; assembly goes on
+// (unless warnings are errors: then it is reported and thrown as one).
 void WARNING(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Reports "Syntax error: Missing %d paramater%s" unless has == should.
 void CHECK_MISSING(assembler& a, int should, int has);
@@ -92,10 +94,11 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // is an error at the line that makes it so; a source of 4 GiB or more is
 // refused (KOVEL_FAILED, "Source too large (4 GiB or more)"). With `trace`
 // the messages also get the debug traces: the first pass's size, and how
-// jump targets, branch offsets and %hi/%lo names are read. Returns the image
-// size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// jump targets, branch offsets and %hi/%lo names are read. With
+// `warnings_are_errors`, the first warning is an error of the source. Returns
+// the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false);
+                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false);
 
 }  // namespace kovel

@@ -18,13 +18,66 @@ namespace {
 
 using rsp::part_syntax;
 
-// A number within the pattern, read by the part's rules.
+// A number within the pattern, read by the part's rules: an expression,
+// whose errors stop the run at once; no value is a part that is not there.
 bool pattern_number(assembler& a, operand_scanner& s, const rsp::value_rules& rules, int32_t& out) {
     if (!s.ok()) return false;
-    const value_read v = evaluate(a, s.rest(), rules);
+    const std::string_view rest = s.rest();
+    const value_read v = evaluate(a, rest, rules);
+    if (v.fail > value_read::failure::no_value) report_failure(a, v, rest.substr(0, v.end));
     if (!v.found) return s.fail();
     s.skip(v.end);
-    out = v.value;
+    // A single number is in 32 bits already; an expression's result is clamped.
+    out = !v.computed ? int32_t(v.value)
+                      : int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
+    return true;
+}
+
+// Whether a part's text is a token read as a value.
+constexpr bool read_as_value(part_syntax s) {
+    switch (s) {
+        case part_syntax::simm16:
+        case part_syntax::uimm16:
+        case part_syntax::branch:
+        case part_syntax::jump:
+        case part_syntax::accumulator:
+        case part_syntax::vector_offset: return true;
+        default: return false;
+    }
+}
+
+// Where the expression of a value whose token `rest` begins with ends, when
+// it runs on past the token ("4 * 4"): up to the end of the token that it
+// ends in; else the token's end. An offset before "(base)" ends there: an
+// expression that runs into the base is the offset's token alone.
+size_t value_extent(assembler& a, std::string_view rest, size_t token, const rsp::value_rules& rules, char stop) {
+    const value_read v = evaluate(a, rest, rules, token);
+    if (v.end <= token) return token;
+    size_t e = v.end;
+    if (stop == '(') {
+        while (e < rest.size() && is_c_space(rest[e])) ++e;
+        if (e >= rest.size() || rest[e] != '(') return token;
+        e = v.end;
+    }
+    while (e < rest.size() && !is_token_end(rest[e]) && rest[e] != stop) ++e;
+    return e;
+}
+
+// A value's token, and the rest of its expression where white space follows
+// the token; the reader evaluates the text.
+template <part_syntax Syntax>
+[[gnu::always_inline]] inline bool value_token(assembler& a, operand_scanner& s, const rsp::operand_part& part,
+                                               char stop, part_input& in) {
+    const std::string_view rest = s.rest();
+    if (!s.token(in.text, stop)) return false;
+    size_t j = in.text.size();
+    if (j >= rest.size() || !is_c_space(rest[j])) return true;
+    while (j < rest.size() && is_c_space(rest[j])) ++j;
+    if (j < rest.size() && rest[j] != ',' && value_within_limit(part, in.text)) {
+        const size_t e = value_extent(a, rest, in.text.size(), rsp::value_rules_of(Syntax), stop);
+        s.skip(e - in.text.size());
+        in.text = rest.substr(0, e);
+    }
     return true;
 }
 
@@ -46,18 +99,53 @@ template <size_t S, size_t K>
         if (!s.literal(rsp::FLAG_PREFIX)) return false;
     if constexpr (rsp::token_max(syntax) == 0)
         return pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
+    else if constexpr (read_as_value(syntax))
+        return value_token<syntax>(a, s, *plan.part, plan.stop, in);
     else
         return s.token(in.text, plan.stop);
 }
 
 // How many parts of shape S the operand text holds, read in source order
-// up to the first that is not there.
+// up to the first that is not there; `read` is where the last of them ends
+// (where every part must be there, it is only needed when all are).
 template <size_t S, size_t... K>
-[[gnu::always_inline]] inline uint8_t scan_parts(assembler& a, operand_scanner& s, part_input* in,
+[[gnu::always_inline]] inline uint8_t scan_parts(assembler& a, operand_scanner& s, part_input* in, size_t& read,
                                                  std::index_sequence<K...>) {
     uint8_t has = 0;
-    (void)((scan_part<S, K>(a, s, in[K]) && (++has, true)) && ...);
+    if constexpr (SHAPES[S].required == SHAPES[S].part_count) {
+        (void)((scan_part<S, K>(a, s, in[K]) && (++has, true)) && ...);
+        read = s.position();
+    } else {
+        (void)((scan_part<S, K>(a, s, in[K]) && (++has, read = s.position(), true)) && ...);
+    }
     return has;
+}
+
+// The text after the parts of shape S that were read (from `read`): the "]"
+// after a last index and the ")" after a base, when they are missing, and
+// anything else, get a warning; nothing of it is read.
+template <size_t S>
+[[gnu::always_inline]] inline void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t has) {
+    constexpr uint8_t count = SHAPES[S].part_count;
+    if constexpr (count > 0) {
+        constexpr part_plan last = SHAPES[S].plan[count - 1];
+        constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']'
+                                 : last.lead == part_lead::paren              ? ')'
+                                                                              : '\0';
+        if constexpr (closing != '\0') {
+            if (read + 1 == operands.size() && operands[read] == closing) return;
+            if (has == count) {
+                size_t i = read;
+                while (i < operands.size() && is_c_space(operands[i])) ++i;
+                if (i < operands.size() && operands[i] == closing)
+                    read = i + 1;
+                else if (operands.find(closing, read) == std::string_view::npos)
+                    warn_missing(a, closing, operands, read);
+            }
+        }
+    }
+    while (read < operands.size() && is_c_space(operands[read])) ++read;
+    if (read < operands.size()) warn_ignored(a, operands, read);
 }
 
 // The field of part K of shape S.
@@ -80,20 +168,23 @@ template <size_t S>
 uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands) {
     constexpr uint8_t count = SHAPES[S].part_count, required = SHAPES[S].required;
     if constexpr (count == 0) {
-        (void)a;
-        (void)operands;
-        return row.match;  // whatever follows the mnemonic is not read
+        // Nothing after the mnemonic is read.
+        if (!operands.empty()) unread_text<S>(a, operands, 0, 0);
+        return row.match;
     } else {
         constexpr auto parts = std::make_index_sequence<count>{};
         operand_scanner s(a.src, operands);
         part_input in[count];
-        const uint8_t has = scan_parts<S>(a, s, in, parts);
+        size_t read = 0;
+        const uint8_t has = scan_parts<S>(a, s, in, read, parts);
         if (has < required) {
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
-        return row.match | fields<S>(a, row, in, parts);
+        const uint32_t word = row.match | fields<S>(a, row, in, parts);
+        unread_text<S>(a, operands, read, has);
+        return word;
     }
 }
 

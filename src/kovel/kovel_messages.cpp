@@ -37,8 +37,9 @@ void ERROR(assembler& a, const char* fmt, ...) {
 void WARNING(assembler& a, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    report(a, "Warning", fmt, ap);
+    report(a, a.warnings_are_errors ? "Error assembling" : "Warning", fmt, ap);
     va_end(ap);
+    if (a.warnings_are_errors) throw source_error{};
 }
 
 void TRACE(assembler& a, const char* fmt, ...) {

@@ -20,19 +20,31 @@ namespace kovel {
 // What the evaluator read from a value's text.
 struct value_read {
     enum class half_kind : uint8_t { none, high, low };
-    bool found = false;  // a value: a symbol's address or a number that fits the rules
-    int32_t value = 0;   // the value (a symbol's address as a 32-bit two's-complement number); a half: 0..65535
-    size_t end = 0;      // where reading stopped in the text
-    half_kind half = half_kind::none;
+    // Why a text gave no value: `no_value` is the position's own message
+    // (no number, an undefined name standing alone, an expression that does
+    // not parse); the others are errors of an expression.
+    enum class failure : uint8_t { none, no_value, unclosed, undefined, division_by_zero, too_deep, too_large };
+    bool found = false;  // a value: a symbol's address, a number that fits the rules, or an expression's result
+    bool computed = false;  // an expression with an operator: `value` is its 64-bit result, not checked here
+    half_kind half = half_kind::none;  // the whole text is one %hi(...) or %lo(...)
+    failure fail = failure::none;
+    // A single number or name: a 32-bit value (a symbol's address as a
+    // two's-complement number); a half: 0..65535 (a signed low half
+    // -32768..32767); an expression: its 64-bit result.
+    int64_t value = 0;
+    size_t end = 0;  // where reading stopped in the text
     // The text looked up as a name where the rules name symbols (the name
-    // a message about a missing value quotes).
+    // a message about a missing value quotes); for an expression error, the
+    // name that is not defined or the number that is too large.
     std::string_view name;
 };
 
 // The number at the start of `t` (which begins with no white space), read
 // at once when it has the commonest forms: a sign, and up to 15 decimal
-// digits, or "0x" and up to 15 hexadecimal ones. false: not of these forms
-// (octal, or longer); read_number reads it then.
+// digits, "0x" and up to 15 hexadecimal ones, or (with base 0) up to 15
+// octal ones. false: not of these forms (longer); the expression reader
+// reads it then. Reading stops at the first character that is no digit of
+// the number's base: what follows ("b101" of "0b101") is the caller's.
 [[gnu::always_inline]] inline bool quick_number(std::string_view t, int base, int64_t& value, size_t& end) {
     const size_t n = t.size();
     size_t i = 0;
@@ -44,9 +56,12 @@ struct value_read {
     if (i >= n) return false;
     unsigned radix = 10;
     if (t[i] == '0' && base == 0) {
-        if (i + 2 >= n || (t[i + 1] | 0x20) != 'x' || DIGITS.value[uint8_t(t[i + 2])] >= 16) return false;
-        radix = 16;
-        i += 2;
+        if (i + 2 < n && (t[i + 1] | 0x20) == 'x' && DIGITS.value[uint8_t(t[i + 2])] < 16) {
+            radix = 16;
+            i += 2;
+        } else {
+            radix = 8;  // what follows the octal digits is the caller's to look at ("0b1", "09")
+        }
     }
     const size_t first = i;
     uint64_t v = 0;
@@ -61,99 +76,132 @@ struct value_read {
     return true;
 }
 
+// Where an expression cannot go on: the end of the text and the characters
+// that end an operand (",", "]", ")", "(", "[") or a line. Any other
+// character after a number or a name may continue an expression (an
+// operator) or be text the expression leaves (white space first, or "10abc").
+struct operand_stop_table {
+    bool at[256] = {};
+    constexpr operand_stop_table() {
+        for (char c : {',', ']', ')', '(', '['}) at[uint8_t(c)] = true;
+    }
+};
+inline constexpr operand_stop_table OPERAND_STOPS;
+
 namespace evaluator_detail {
-// A number at `at` by `rules`, of any form (see evaluate).
-bool any_number(std::string_view text, size_t at, const rsp::value_rules& rules, value_read& r);
-// %hi(...) or %lo(...) whose prefix ends just before `at`.
-value_read half(assembler& a, std::string_view text, size_t at, value_read::half_kind kind);
+// The expression at `at` (see evaluate); `token` is where the first token of
+// the text ends.
+value_read expression(assembler& a, std::string_view text, size_t at, size_t token, const rsp::value_rules& rules);
+// Whether an expression's operator follows `at` after white space.
+bool operator_follows(std::string_view text, size_t at);
+// A single number that does not fit 32 bits, by the rules.
+bool fit_number(int64_t v, const rsp::value_rules& rules, value_read& r);
 }  // namespace evaluator_detail
 
-// Reads one value from a text by a position's rules, by recursive descent:
-// a value is a half (%hi/%lo of a name or number) or a primary, a primary a
-// name or a number, in the order the rules give. Positions are offsets in
-// the text.
-class value_reader {
-public:
-    value_reader(assembler& a, std::string_view text, const rsp::value_rules& rules)
-        : a_(a), text_(text), rules_(rules) {}
-
-    [[gnu::always_inline]] value_read value() const {
-        size_t at = 0;
-        while (at < text_.size() && is_c_space(text_[at])) ++at;
-        if (rules_.halves && at < text_.size() && text_[at] == '%') {
-            const std::string_view t = text_.substr(at);
-            if (t.substr(0, 4) == "%hi(") return evaluator_detail::half(a_, text_, at + 4, value_read::half_kind::high);
-            if (t.substr(0, 4) == "%lo(") return evaluator_detail::half(a_, text_, at + 4, value_read::half_kind::low);
-        }
-        return primary(at);
-    }
-
-private:
-    // Names first: the whole text is the name. Names after numbers: the
-    // name runs up to the next white space.
-    [[gnu::always_inline]] value_read primary(size_t at) const {
-        value_read r;
-        if (rules_.names == rsp::names_rule::first) {
-            r.name = text_.substr(at);
-            if (lookup(r.name, r)) {
-                r.end = text_.size();
-                return r;
-            }
-        }
-        if (number(at, r)) return r;
-        if (rules_.names == rsp::names_rule::after) {
-            size_t e = at;
-            while (e < text_.size() && !is_c_space(text_[e])) ++e;
-            r.name = text_.substr(at, e - at);
-            if (lookup(r.name, r)) r.end = e;
-        }
-        return r;
-    }
-    [[gnu::always_inline]] bool lookup(std::string_view name, value_read& r) const {
-        uint32_t addr;
-        if (!a_.symbols.sym_addr(name, addr)) return false;
-        r.found = true;
-        r.value = int32_t(addr);
-        return true;
-    }
-    // The number at `at`: its commonest forms at once, the others by read_number.
-    [[gnu::always_inline]] bool number(size_t at, value_read& r) const {
-        int64_t v;
-        size_t end;
-        if (!quick_number(text_.substr(at), rules_.base, v, end)) return evaluator_detail::any_number(text_, at, rules_, r);
-        if (v < INT32_MIN || v > INT32_MAX) {
-            if (!rules_.clamps) return false;
-            v = v < 0 ? INT32_MIN : INT32_MAX;
-        }
-        r.found = true;
-        r.value = int32_t(v);
-        r.end = at + end;
-        return true;
-    }
-
-    assembler& a_;
-    std::string_view text_;
-    const rsp::value_rules& rules_;
-};
-
-// Reads the value at the start of `text` by `rules`: white space first is
-// skipped; where names come first the whole text is the name (within
-// %hi/%lo: up to the first ")"), where they come after numbers it runs up
-// to the next white space; a number stops at the first character that
-// cannot continue it, and what follows is left to the caller. A half
-// operand without its ")" stops the run ("Missing terminating `)'"). Not
-// found: no name matched and no number fits.
-[[gnu::always_inline]] inline value_read evaluate(assembler& a, std::string_view text, const rsp::value_rules& rules) {
-    return value_reader(a, text, rules).value();
+// The end of the first token of `text` from `at`: up to white space or a comma.
+inline size_t token_end(std::string_view text, size_t at) {
+    while (at < text.size() && !is_c_space(text[at]) && text[at] != ',') ++at;
+    return at;
 }
+
+// Reads the value at the start of `text` by `rules`, as an expression over
+// as much of the text as forms one: terms (numbers, 'c' characters, symbol
+// names, %hi(...) and %lo(...) where the rules take halves) joined by C's
+// operators, with C's precedence, in 64 bits. White space first is skipped.
+// Where names come first, a symbol whose name is the whole text is the
+// value (the readers get an operand's token, or the token and the rest of
+// an expression that runs on past it); where they come after numbers, a
+// symbol whose name is the first token (up to white space or a comma, or up
+// to `token`) is, when the token holds no number that fits. A single number
+// or name keeps the position's 32-bit rules; an expression's result is left
+// for the caller to check (`computed`). Reading stops where the expression
+// ends (`end`), and what follows is the caller's. Never throws: a failure
+// is in `fail` (report_failure reports the expression errors). Errors of the
+// source: an undefined name or a division by zero within an expression, a
+// "(" or half without its ")", a number beyond 64 bits, more than
+// EXPRESSION_DEPTH_MAX open operators and parentheses.
+inline constexpr int EXPRESSION_DEPTH_MAX = 128;
+[[gnu::always_inline]] inline value_read evaluate(assembler& a, std::string_view text, const rsp::value_rules& rules,
+                                                  size_t token = std::string_view::npos) {
+    size_t at = 0;
+    while (at < text.size() && is_c_space(text[at])) ++at;
+    // Where names come after numbers, the token is looked up.
+    if (rules.names == rsp::names_rule::after && (token == std::string_view::npos || token < at))
+        token = token_end(text, at);
+    value_read r;
+    // The commonest operands at once: a whole token that is a name or a
+    // number, which nothing but a stop or the end of the text follows.
+    const auto alone = [&](size_t e) {
+        return e == text.size() || OPERAND_STOPS.at[uint8_t(text[e])] ||
+               (is_c_space(text[e]) && !evaluator_detail::operator_follows(text, e));
+    };
+    // Where names come first, the whole text is looked up (an operand's
+    // text is its token, unless an expression runs on past the token).
+    if (rules.names == rsp::names_rule::first && at < text.size() &&
+        !(rules.halves && text[at] == '%' && (text.substr(at, 4) == "%hi(" || text.substr(at, 4) == "%lo("))) {
+        uint32_t addr;
+        if (a.symbols.sym_addr(text.substr(at), addr)) {
+            r.found = true;
+            r.value = int32_t(addr);
+            r.end = text.size();
+            r.name = text.substr(at);
+            return r;
+        }
+    }
+    int64_t v;
+    size_t e;
+    if (!(rules.halves && at < text.size() && text[at] == '%') && quick_number(text.substr(at), rules.base, v, e) &&
+        alone(at + e)) {
+        r.end = at + e;
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            r.found = true;
+            r.value = v;
+            return r;
+        }
+        if (rules.names != rsp::names_rule::after) {
+            if (evaluator_detail::fit_number(v, rules, r)) r.found = true;
+            return r;
+        }
+    } else if (rules.names == rsp::names_rule::after && token > at) {
+        // A token from which no number can be read is a name.
+        const char c = text[at], d = at + 1 < text.size() ? text[at + 1] : '\0';
+        const auto digit = [](char x) { return x >= '0' && x <= '9'; };
+        uint32_t addr;
+        if (!digit(c) && !((c == '-' || c == '+') && digit(d)) &&
+            a.symbols.sym_addr(text.substr(at, token - at), addr) && alone(token)) {
+            r.found = true;
+            r.value = int32_t(addr);
+            r.end = token;
+            r.name = text.substr(at, token - at);
+            return r;
+        }
+    }
+    if (token == std::string_view::npos || token < at) token = token_end(text, at);
+    return evaluator_detail::expression(a, text, at, token, rules);
+}
+
+// Reports an expression error of `v` (read from `text`): an error of the
+// source. Nothing for a value or for no value.
+void report_expression_error(assembler& a, const value_read& v, std::string_view text);
+[[gnu::always_inline]] inline void report_failure(assembler& a, const value_read& v, std::string_view text) {
+    if (v.fail > value_read::failure::no_value) report_expression_error(a, v, text);
+}
+
+// The warnings about text that no operand reads: the text from `at` in
+// `text` (a text of the current line, or any text), which follows what was
+// read; and a closing character that is not there.
+void warn_ignored(assembler& a, std::string_view text, size_t at);
+void warn_missing(assembler& a, char closing, std::string_view text, size_t at);
 
 // The spellings of a scalar register that sources use: its names, "$" and
 // a name, and "$" with one or two decimal digits, with their numbers.
 inline constexpr size_t SCALAR_SPELLING_COUNT = 2 * std::size(rsp::SCALAR_REGS) + 32 + 10;
 extern const packed_keywords<SCALAR_SPELLING_COUNT, 11> SCALAR_SPELLINGS;
 extern const std::array<uint8_t, SCALAR_SPELLING_COUNT> SCALAR_SPELLING_NUMBERS;
-// get_reg for a text that is none of those spellings.
+// get_reg for a text that is none of those spellings; `used` is how much of
+// the token was read ("$5x": 2).
 int get_other_reg(std::string_view token);
+int get_other_reg(std::string_view token, size_t& used);
 
 // Scalar register by keyword or "$n": 0..31, or -1.
 [[gnu::always_inline]] inline int get_reg(std::string_view token) {
@@ -162,11 +210,16 @@ int get_other_reg(std::string_view token);
 }
 // COP0 register by keyword or "$n": 0..31, or -1.
 int get_cop0_reg(std::string_view token);
+int get_cop0_reg(std::string_view token, size_t& used);
 // Vector register "ve<n>", "v<n>" or "$<n>", the number as written (an
-// overflowing number reads as the nearest 32-bit bound), or -1.
+// overflowing number reads as the nearest 32-bit bound), or -1; `used` is
+// how much of the token was read.
 int32_t get_vec(std::string_view token);
-// The same, at once for one or two digits after the prefix.
-[[gnu::always_inline]] inline int32_t get_vec_fast(std::string_view token) {
+int32_t get_vec(std::string_view token, size_t& used);
+// The same, at once for a whole token of one or two digits after the
+// prefix; VEC_NOT_QUICK for any other token (get_vec reads it then).
+inline constexpr int32_t VEC_NOT_QUICK = INT32_MIN;
+[[gnu::always_inline]] inline int32_t get_vec_quick(std::string_view token) {
     size_t p = token.size() > 2 && token[0] == 'v' && token[1] == 'e' ? 2 : 1;
     if (!token.empty() && (token[0] == 'v' || token[0] == '$') && token.size() - p - 1 < 2) {
         const unsigned d0 = unsigned(uint8_t(token[p])) - unsigned('0');
@@ -176,7 +229,7 @@ int32_t get_vec(std::string_view token);
             if (d1 < 10) return int32_t(d0 * 10 + d1);
         }
     }
-    return get_vec(token);
+    return VEC_NOT_QUICK;
 }
 
 }  // namespace kovel

@@ -15,9 +15,10 @@
 
 namespace kovel {
 
-// A part as the scanner read it: the token of a part cut out as a token, or
-// the number of a part the pattern reads as a number (shift amount, index,
-// flag), clamped to 32 bits.
+// A part as the scanner read it: the text of a part cut out as a token
+// (with the rest of an expression that runs on past it: "4 * 4"); or the
+// number of a part the
+// pattern reads as a number (shift amount, index, flag), clamped to 32 bits.
 struct part_input {
     std::string_view text;
     int32_t number = 0;
@@ -31,22 +32,23 @@ struct part_input {
 inline bool within_limit(const rsp::operand_part& part, std::string_view text) {
     return text.size() <= rsp::token_max(part.syntax);
 }
-
-// A register by `number`, a lookup of its names that gives -1 for none.
-template <int (*number)(std::string_view)>
-[[gnu::always_inline]] inline int32_t register_value(assembler& a, const rsp::operand_part& part,
-                                                     std::string_view text) {
-    const int r = within_limit(part, text) ? number(text) : -1;
-    if (r < 0) refuse_text(a, part.invalid, text);
-    return r;
+// The same for the first token of a value's text (an expression may be longer).
+inline bool value_within_limit(const rsp::operand_part& part, std::string_view text) {
+    return text.size() <= rsp::token_max(part.syntax) || token_end(text, 0) <= rsp::token_max(part.syntax);
 }
+
+// A register written "$n" and more, a COP0 register, or a text that is no
+// register: the lookup that also tells what of the token it read.
+int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::string_view text, bool cop0);
+
 [[gnu::always_inline]] inline int32_t scalar_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    return register_value<get_reg>(a, part, text);
+    const int k = within_limit(part, text) ? SCALAR_SPELLINGS.find(text.data(), text.size()) : -1;
+    return k >= 0 ? SCALAR_SPELLING_NUMBERS[k] : other_register_value(a, part, text, false);
 }
 [[gnu::always_inline]] inline int32_t cop0_register_value(assembler& a, const rsp::operand_part& part,
                                                           std::string_view text) {
-    return register_value<get_cop0_reg>(a, part, text);
+    return other_register_value(a, part, text, true);
 }
 // jalr's rd: without it jalr links through ra.
 [[gnu::always_inline]] inline int32_t link_value(assembler& a, const rsp::operand_part& part, const part_input& in) {
@@ -54,23 +56,35 @@ template <int (*number)(std::string_view)>
 }
 // A vector register number must fit its field: 'v40' or a negative or
 // overflowing number is no register rather than another one.
+// Any other spelling (or none), and what of the token it leaves unread.
+int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 [[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    const int32_t r = within_limit(part, text) ? get_vec_fast(text) : -1;
-    if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
+    const int32_t r = get_vec_quick(text);
+    if (r == VEC_NOT_QUICK) return other_vector_register_value(a, part, text);
+    if (r > part.max) refuse_text(a, part.invalid, text);
     return r;
 }
 
-// A symbol, a number, or %hi/%lo of either.
+// The readers of the value parts, from their text, or from what the
+// evaluator read from it (`v`): each checks the value, and warns about text
+// of the operand that it leaves.
+// A symbol, a number, %hi/%lo, or an expression of them.
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The offset in words from the delay slot to the target.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The target's word address.
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-// The vsaw element: a number or an accumulator slice's name.
+int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
+// The vsaw element: an accumulator slice's name, or a value.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
+int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // A vector load's or store's offset in units of 1 << unit_shift bytes.
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
+int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift,
+                            const value_read& v);
 
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {

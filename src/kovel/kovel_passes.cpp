@@ -107,19 +107,28 @@ uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     return image.data() + offset;
 }
 
-// How the directives read their numbers: .word a number first, else a
+// How the directives read their values: .word a number first, else a
 // symbol's name; .half and .align a number that fits 32 bits; .byte any
-// number, one beyond 32 bits as the nearest bound.
+// number, one beyond 32 bits as the nearest bound. Each is an expression,
+// whose names are terms.
 constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false};
 constexpr rsp::value_rules NUMBER_VALUE{rsp::names_rule::none, 0, false, false};
 constexpr rsp::value_rules ANY_NUMBER_VALUE{rsp::names_rule::none, 0, false, true};
 
-uint32_t read_alignment(assembler& a, std::string_view operand) {
+// What follows a directive's value (from `end` in `text`) is not read.
+void after_value(assembler& a, std::string_view text, size_t end) {
+    if (end < text.size()) warn_ignored(a, text, end);
+}
+
+// `warn`: the pass that writes warns about what follows the number.
+uint32_t read_alignment(assembler& a, std::string_view operand, bool warn) {
     const value_read v = evaluate(a, operand, NUMBER_VALUE);
-    if (!v.found || v.value < 0) {
+    report_failure(a, v, operand.substr(0, v.end));
+    if (!v.found || v.value < 0 || v.value > INT32_MAX) {
         const std::string_view at = skip_space(operand);
         ERROR(a, "Invalid alignment `%.*s'", int(at.size()), at.data());
     }
+    if (warn) after_value(a, operand, v.end);
     return uint32_t(v.value);
 }
 
@@ -150,12 +159,20 @@ struct directive_text {
     ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
 }
 
-// The value of a data directive, read by its rules; none is an error that
-// quotes the directive's text (for .word the name looked for).
-int32_t data_value(assembler& a, const directive_text& d, const rsp::value_rules& rules) {
-    const value_read v = evaluate(a, d.operand, rules);
+// The value of a data directive from `text` (its operand text), read by its
+// rules; none is an error that quotes the directive's text (for .word the
+// name looked for). `end`: where the value's text ends in `text`.
+value_read data_value(assembler& a, const directive_text& d, std::string_view text, const rsp::value_rules& rules) {
+    const value_read v = evaluate(a, text, rules);
+    report_failure(a, v, text.substr(0, v.end));
     if (!v.found) no_value(a, rules.names == rsp::names_rule::after ? v.name : d.text);
-    return v.value;
+    return v;
+}
+
+// An expression's result that a directive cannot take: the error of a
+// number that does not fit.
+[[noreturn]] void no_fit(assembler& a, std::string_view text, const value_read& v) {
+    no_value(a, skip_space(text.substr(0, v.end)));
 }
 
 // A value that does not fit `bits` bits, signed or unsigned, is written cut
@@ -179,8 +196,10 @@ template <uint32_t N>
 void align_to(assembler& a, const directive_text& d, std::vector<uint8_t>&) {
     align_to<N>(a, d);
 }
-void align_as_given(assembler& a, const directive_text& d) { align(a, read_alignment(a, d.operand)); }
-void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&) { align_as_given(a, d); }
+void align_as_given(assembler& a, const directive_text& d) { align(a, read_alignment(a, d.operand, false)); }
+void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&) {
+    align(a, read_alignment(a, d.operand, true));
+}
 
 // Lays out `Size` bytes at the next multiple of `Align`.
 template <uint32_t Align, uint32_t Size>
@@ -191,9 +210,11 @@ void reserve(assembler& a, const directive_text&) {
 
 void write_word(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     align(a, 4);
-    const int32_t v = data_value(a, d, WORD_VALUE);
-    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(v));
+    const value_read v = data_value(a, d, d.operand, WORD_VALUE);
+    if (v.value < INT32_MIN || v.value > INT32_MAX) no_fit(a, d.operand, v);
+    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(int32_t(v.value)));
     advance(a, 4);
+    after_value(a, d.operand, v.end);
 }
 
 void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
@@ -205,19 +226,26 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(a, d.text);
     if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
     advance(a, 4);
+    after_value(a, d.operand, size_t(end - copy.c_str()));
 }
 
 void write_half(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     align(a, 2);
-    const int32_t v = fit(a, data_value(a, d, NUMBER_VALUE), 16);
-    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
+    const value_read v = data_value(a, d, d.operand, NUMBER_VALUE);
+    if (v.value < INT32_MIN || v.value > INT32_MAX) no_value(a, d.text);
+    const int32_t h = fit(a, int32_t(v.value), 16);
+    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(h));
     advance(a, 2);
+    after_value(a, d.operand, v.end);
 }
 
 void write_byte(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    const int32_t v = fit(a, data_value(a, d, ANY_NUMBER_VALUE), 8);
-    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
+    const value_read v = data_value(a, d, d.operand, ANY_NUMBER_VALUE);
+    const int32_t clamped = int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
+    const int32_t b = fit(a, clamped, 8);
+    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(b));
     advance(a, 1);
+    after_value(a, d.operand, v.end);
 }
 
 // What each pass does with a directive. No directive switches sections or
@@ -381,7 +409,7 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max, bool trace) {
+                   uint64_t image_max, bool trace, bool warnings_are_errors) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -393,6 +421,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         assembler& a = *state;
         a.image_max = image_max;
         a.trace = trace;
+        a.warnings_are_errors = warnings_are_errors;
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;

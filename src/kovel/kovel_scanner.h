@@ -212,6 +212,8 @@ public:
     std::string_view rest() const { return failed_ ? std::string_view() : std::string_view(t_ + pos_, n_ - pos_); }
     // Consumes `n` characters of rest().
     void skip(size_t n) { pos_ += n; }
+    // How much of the text is matched.
+    size_t position() const { return pos_; }
     bool ok() const { return !failed_; }
     bool fail() {
         failed_ = true;

@@ -18,7 +18,8 @@ std::string usage_text(const std::string& prog) {
                          "-h           This help\n"
                          "-v           Version information\n"
                          "-S FILE      Write symbols to FILE\n"
-                         "-X FILE      Read symbols from FILE\n");
+                         "-X FILE      Read symbols from FILE\n"
+                         "-W           Treat warnings as errors\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
@@ -291,6 +292,29 @@ TEST(KovelCli, SymlinksAndDevices) {
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// -W: a warning ends the run as an error, and nothing is written; so does a
+// -X file that cannot be opened.
+TEST(KovelCli, WarningsAsErrors) {
+    temp_dir d;
+    d.write("warns.s", "nop junk\n");
+    program_result p = run_program(kovel, {"-o", "out.bin", "warns.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, "kovel:warns.s:1: `nop junk' Warning:\nIgnored text `junk' after `nop'\n");
+    EXPECT_EQ(d.read("out.bin"), std::string(4, '\0'));
+    p = run_program(kovel, {"-W", "-o", "new.bin", "warns.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "kovel:warns.s:1: `nop junk' Error assembling:\nIgnored text `junk' after `nop'\n");
+    EXPECT_FALSE(d.exists("new.bin"));
+    d.write("clean.s", "nop\n");
+    p = run_program(kovel, {"-o", "new.bin", "-W", "clean.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    p = run_program(kovel, {"-X", "missing.sym", "-W", "-o", "x.bin", "clean.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err.rfind("Warning: Could not open file `missing.sym' for reading:\n", 0), 0u) << p.err;
+    EXPECT_FALSE(d.exists("x.bin"));
 }
 
 TEST(KovelCli, EmptySourceGivesEmptyImage) {

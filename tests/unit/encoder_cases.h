@@ -52,14 +52,29 @@ inline void expect_errors(const std::vector<error_case>& cases) {
 struct word_case {
     std::string source;  // the last line's word is checked
     uint32_t word;
+    std::string warning = "";  // the warning about the last line, if any
 };
+
+// The reports of warnings on the last line of `source`, one per line of
+// `messages`.
+inline std::string warning_report(const std::string& source, const std::string& messages) {
+    std::string out;
+    size_t start = 0;
+    for (size_t nl; start <= messages.size(); start = nl + 1) {
+        nl = messages.find('\n', start);
+        if (nl == std::string::npos) nl = messages.size();
+        std::string text = report(source, messages.substr(start, nl - start));
+        out += text.replace(text.find("' Error assembling:\n"), 20, "' Warning:\n");
+    }
+    return out;
+}
 
 inline void expect_words(const std::vector<word_case>& cases) {
     for (const word_case& c : cases) {
         SCOPED_TRACE(c.source);
         assembled r = assemble(c.source);
         ASSERT_GE(r.size, 4) << r.messages;
-        EXPECT_EQ(r.messages, "");
+        EXPECT_EQ(r.messages, c.warning.empty() ? "" : warning_report(c.source, c.warning));
         uint32_t got = rsp::U32(&r.image[size_t(r.size) - 4]);
         EXPECT_EQ(got, c.word) << std::hex << "got 0x" << got << ", want 0x" << c.word;
     }

@@ -42,8 +42,8 @@ TEST(Evaluator, NumberFormsAtEveryPosition) {
         {".word 0xFFFFFFFF", "", "Unable to generate a value for `0xFFFFFFFF'"},
         {".word 999999999999999", "", "Unable to generate a value for `999999999999999'"},
         // .half: what follows the number is not read
-        {".half 0x", "00 00", ""},
-        {".half 0x1g", "00 01", ""},
+        {".half 0x", "00 00", "Ignored text `x' after `.half 0'"},
+        {".half 0x1g", "00 01", "Ignored text `g' after `.half 0x1'"},
         {".half 010", "00 08", ""},
         {".half +0x10", "00 10", ""},
         {".half -0x8000", "80 00", ""},
@@ -53,7 +53,7 @@ TEST(Evaluator, NumberFormsAtEveryPosition) {
         {"sll t0, t1, 0x1F0", "", "Overflow error: shift amount must be between 0 and 31"},
         // elements and indexes: decimal only
         {"vadd v1, v2, v3[08]", "4b 03 10 50", ""},
-        {"vadd v1, v2, v3[0x2]", "4a 03 10 50", ""},
+        {"vadd v1, v2, v3[0x2]", "4a 43 10 50", ""},  // a 0x number where a decimal one is read
         {"mfc2 t0, v1[-0]", "48 08 08 00", ""},
         // vector offsets: base prefix, no value beyond 32 bits
         {"lqv v1[0], 0x10(t0)", "c9 01 20 01", ""},

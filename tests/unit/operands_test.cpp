@@ -28,7 +28,8 @@ constexpr int32_t NO_VALUE = INT32_MIN;
 // An evaluation either returns a value or stops with a message.
 struct outcome {
     std::optional<int32_t> value;
-    std::string message;  // the report after the line header, without its final "\n"
+    std::string message;   // the report after the line header, without its final "\n"
+    std::string warnings;  // the warnings of a value
 };
 
 class Evaluators : public ::testing::Test {
@@ -54,7 +55,7 @@ protected:
         outcome o;
         try {
             o.value = f();
-            EXPECT_EQ(messages, "");
+            o.warnings = messages;
         } catch (const kovel::source_error&) {
             const std::string header = "kovel:t.s:0: `' Error assembling:\n";
             EXPECT_EQ(messages.substr(0, header.size()), header);
@@ -70,6 +71,7 @@ struct value_case {
     int sign;
     int32_t value;  // when no message; NO_VALUE: the part's message for a text that is no value
     const char* message = "";
+    const char* warning = "";  // a warning with the value
 };
 
 // `invalid` is the part's message for a text that is no value of it.
@@ -81,6 +83,7 @@ void expect(const outcome& o, const value_case& c, const char* invalid) {
     } else {
         ASSERT_TRUE(o.value.has_value()) << o.message;
         EXPECT_EQ(*o.value, c.value);
+        EXPECT_EQ(o.warnings, *c.warning ? "kovel:t.s:0: `' Warning:\n" + std::string(c.warning) + "\n" : "");
     }
 }
 
@@ -146,7 +149,7 @@ TEST_F(Evaluators, Immediates) {
         // number syntax
         {"010", SIGNED, 8},
         {"0x10", SIGNED, 16},
-        {"10abc", UNSIGNED, 10},
+        {"10abc", UNSIGNED, 10, "", "Ignored text `abc' after `10'"},
         {"+7", SIGNED, 7},
         {"0x80000000", SIGNED, NO_VALUE},  // does not fit 32 bits
         {"nowhere", SIGNED, NO_VALUE},     // an undefined label is never 0
@@ -171,11 +174,12 @@ TEST_F(Evaluators, Immediates) {
         {"%hi(0x7fff8000)", SIGNED, 0x8000},
         {"%hi(-1)", UNSIGNED, 0},
         {"%lo(0x12)", SIGNED, 0x12},
-        {"%lo(0x12)junk", SIGNED, 0x12},
-        {"%lo(nocarry)+4", SIGNED, 32767},
+        {"%lo(0x12)junk", SIGNED, 0x12, "", "Ignored text `junk' after `%lo(0x12)'"},
+        {"%lo(nocarry)+4", SIGNED, 0, "immediate value `%lo(nocarry)+4' out of range"},  // the sum
+        {"%lo(nocarry)-4", SIGNED, 32763},
         {"%hi(10)", UNSIGNED, 0},  // the symbol "10", address 0x40
         {"%lo(10)", UNSIGNED, 0x40},
-        {"%hi(0x80001000)", UNSIGNED, NO_VALUE},
+        {"%hi(0x80001000)", UNSIGNED, 0x8000},  // 64 bits while computed
         {"%lo(nowhere)", SIGNED, NO_VALUE},
         {"%lo()", SIGNED, NO_VALUE},
         {"%lo(", SIGNED, NO_VALUE},
@@ -237,9 +241,11 @@ TEST_F(Evaluators, BranchOffsetsAreRelativeToTheInstruction) {
     a.pc_curr = 0x20000;
     outcome o = run([&] { return kovel::branch_value(a, BRANCH, "0x80"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(o.warnings, "");
     EXPECT_EQ(*o.value, (0x80 - 0x20004) / 4);
     o = run([&] { return kovel::branch_value(a, BRANCH, "0x20004"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(o.warnings, "");
     EXPECT_EQ(*o.value, 0);
 }
 
@@ -247,9 +253,11 @@ TEST_F(Evaluators, NewestSymbolOfANameWins) {
     a.symbols.sym_add("loop", 0x200);
     outcome o = run([&] { return kovel::immediate_value(a, immediate_part(UNSIGNED), "loop"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(o.warnings, "");
     EXPECT_EQ(*o.value, 0x200);
     o = run([&] { return kovel::jump_value(a, TARGET, "loop"); });
     ASSERT_TRUE(o.value.has_value()) << o.message;
+    EXPECT_EQ(o.warnings, "");
     EXPECT_EQ(*o.value, 0x200 >> 2);
 }
 

@@ -41,6 +41,7 @@ struct image_case {
     const char* source;
     const char* hex;
     uint32_t pc = 0x80;
+    const char* warnings = "";  // the messages, all warnings
 };
 
 TEST(Passes, LayoutAndData) {
@@ -56,7 +57,8 @@ TEST(Passes, LayoutAndData) {
         {".word 4\n.align 1\n.align 0\n.align 0x4\n.byte 1\n", "00 00 00 04 01"},
         {".byte 1\n.align 5\n.byte 2\n", "01 00 02", 0x80},  // not a power of two: the next multiple
         {".word 0x12345678\n.word -1\n.word5\n", "12 34 56 78 FF FF FF FF 00 00 00 05"},
-        {".word 5abc\n.word 010\n", "00 00 00 05 00 00 00 08"},
+        {".word 5abc\n.word 010\n", "00 00 00 05 00 00 00 08", 0x80,
+         "kovel:t.s:1: `.word 5abc' Warning:\nIgnored text `abc' after `.word 5'\n"},
         {".half 0x1234\n.half -1\n.half 40000\n", "12 34 FF FF 9C 40"},
         {".byte 1\n.half 2\n", "01 00 00 02"},
         {".byte -1\n.byte 255\n.byte -128\n", "FF FF 80"},
@@ -69,7 +71,7 @@ TEST(Passes, LayoutAndData) {
         assembled r = assemble(c.source, c.pc);
         EXPECT_EQ(r.hex, c.hex) << c.source;
         EXPECT_EQ(r.size, int64_t(r.hex.empty() ? 0 : (r.hex.size() + 1) / 3)) << c.source;
-        EXPECT_EQ(r.messages, "") << c.source;
+        EXPECT_EQ(r.messages, c.warnings) << c.source;
     }
 }
 

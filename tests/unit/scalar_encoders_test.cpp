@@ -27,14 +27,14 @@ TEST(ScalarEncoders, OperandSyntax) {
         {"sll t0, t1, 31", 0x000947C0},
         {"sll t0,t1,0x1f", 0x000947C0},
         {"sll t0 ,t1 , 010", 0x00094200},
-        {"sll t0, t1, 4junk", 0x00094100},      // text after the shift amount is not looked at
+        {"sll t0, t1, 4junk", 0x00094100, "Ignored text `junk' after `sll t0, t1, 4'"},
         {"add t0,t1,t2", 0x012A4020},
         {"add t0 , t1 ,t2", 0x012A4020},
-        {"add t0, t1, t2, t3", 0x012A4020},     // a fourth operand is ignored
+        {"add t0, t1, t2, t3", 0x012A4020, "Ignored text `, t3' after `add t0, t1, t2'"},
         {"add t0, t1, t2 // note", 0x012A4020}, // so is a comment the line kept
-        {"jr t0, t1", 0x01000008},
+        {"jr t0, t1", 0x01000008, "Ignored text `, t1' after `jr t0'"},
         {"jalr t0", 0x0100F809},                // rd is ra
-        {"jalr t0 t1", 0x0100F809},             // one operand read
+        {"jalr t0 t1", 0x0100F809, "Ignored text `t1' after `jalr t0'"},  // one operand read
         {"jalr t0, t1", 0x01004809},
         {"j 0x1000", 0x08000400},
         {"jal 0xFFC", 0x0C0003FF},
@@ -42,7 +42,7 @@ TEST(ScalarEncoders, OperandSyntax) {
         {"beq zero, zero, 0x80", 0x1000FFFF},
         {"bne t0, t1, 0x20080", 0x15097FFF},
         {"bgez t0, 0x20080", 0x05017FFF},
-        {"lw t0, 4, sp, junk", 0x8FA80004},
+        {"lw t0, 4, sp, junk", 0x8FA80004, "Ignored text `, junk' after `lw t0, 4, sp'"},
         {"lui t0, %hi(0x12348000)", 0x3C081235},
         {"addiu t0, t0, %lo(0x12348000)", 0x25088000},
         {"ori t0, t0, %lo(0x12348000)", 0x35088000},
@@ -135,7 +135,6 @@ TEST(ScalarEncoders, ValueMessages) {
         {"ori t0, t1, -1", "immediate value `-1' out of range"},
         {"addi t0, t1, 0x8000", "immediate value `0x8000' out of range"},
         {"lui t0, 0x10000", "immediate value `0x10000' out of range"},
-        {"addiu t0, t1, %hi(0x80001000)", "`%hi(0x80001000)' is not a valid immediate value"},
         {"data:\nlui t0, %hi(data", "Missing terminating `)'\n"},
         {"ori t0, t0, %lo(0x12", "Missing terminating `)'\n"},
         {"j nowhere", "`nowhere' is not a valid target"},

@@ -54,22 +54,23 @@ TEST(VectorEncoders, AcceptedSpellings) {
         {"vadd ve1,ve2,ve3[0]", 0x4A031050},
         {"vadd ve1 , ve2 ,ve3[0]", 0x4A031050},
         {"vadd ve1, ve2, ve3[ 5]", 0x4AA31050},
-        {"vadd ve1, ve2, ve3[2", 0x4A431050},         // a missing "]" goes unnoticed
-        {"vadd ve1, ve2, ve3[2] ve9, x", 0x4A431050},  // text after the last item is not read
+        {"vadd ve1, ve2, ve3[2", 0x4A431050, "Missing `]' after `vadd ve1, ve2, ve3[2'"},
+        {"vadd ve1, ve2, ve3[2] ve9, x", 0x4A431050, "Ignored text `ve9, x' after `vadd ve1, ve2, ve3[2]'"},
         {"vadd ve31, v31, $31[15]", 0x4BFFFFD0},
-        {"vadd ve1[7], ve2[3], ve3[0]", 0x4A031050},   // only the third register carries the element
+        {"vadd ve1[7], ve2[3], ve3[0]", 0x4A031050,  // only the third register carries the element
+         "Ignored text `[7]' after `vadd ve1'\nIgnored text `[3]' after `vadd ve1[7], ve2'"},
         {"vsaw ve1, 0", 0x4A00005D},
         {"vsaw ve1, 15", 0x4BE0005D},
-        {"vsaw ve1, ACCUM_Mfoo", 0x4B20005D},
+        {"vsaw ve1, ACCUM_Mfoo", 0x4B20005D, "Ignored text `foo' after `vsaw ve1, ACCUM_M'"},
         {"vrcp ve1[1],ve2[3]", 0x4B620870},
-        {"vrcp ve1[7], ve2[7", 0x4BE23870},
+        {"vrcp ve1[7], ve2[7", 0x4BE23870, "Missing `]' after `vrcp ve1[7], ve2[7'"},
         {"mtc2 t0, ve1[31]", 0x48880FC0},
-        {"mfc2 t0, ve1[0] junk", 0x48080800},
+        {"mfc2 t0, ve1[0] junk", 0x48080800, "Ignored text `junk' after `mfc2 t0, ve1[0]'"},
         {"cfc2 t0, FLAG  31", 0x4848F800},  // white space between the word and the number
         {"ctc2 t0 ,FLAG0", 0x48C80000},
-        {"lqv ve1[0], 16(t0", 0xC9012001},  // a missing ")" goes unnoticed
+        {"lqv ve1[0], 16(t0", 0xC9012001, "Missing `)' after `lqv ve1[0], 16(t0'"},
         {"lqv ve1[0], 0x10(t0)", 0xC9012001},
-        {"lqv ve1[0], 16xyz(t0)", 0xC9012001},  // text after the number is ignored
+        {"lqv ve1[0], 16xyz(t0)", 0xC9012001, "Ignored text `xyz' after `lqv ve1[0], 16'"},
         {"lqv ve1[0],16(t0)", 0xC9012001},
     });
 }
@@ -206,7 +207,7 @@ TEST(VectorEncoders, TokenLimits) {
     ASSERT_EQ(off31.size(), 31u);
     expect_words({
         {"vadd " + vec31 + ", ve2, ve3[0]", 0x4A0311D0},
-        {"vsaw ve1, " + acc31, 0x4B40005D},
+        {"vsaw ve1, " + acc31, 0x4B40005D, "Ignored text `" + std::string(24, 'x') + "' after `vsaw ve1, ACCUM_L'"},
         {"vsaw ve1, " + num31, 0x4AA0005D},
         {"mfc2 " + reg31 + ", ve1[2]", 0x48050880},
         {"lqv ve1[0], " + off31 + "(" + reg31 + ")", 0xC8A12001},
