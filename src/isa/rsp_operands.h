@@ -239,8 +239,9 @@ struct check_order {
 // The assembler's evaluator reads every value (the operand parts below and
 // the directives' operands) by one set of rules: whether a symbol name may
 // stand for the value, and before or after a number; how a number is
-// written; whether %hi(...) and %lo(...) take a half of a name or number; and
-// whether a number beyond 32 bits is no value or the nearest bound.
+// written; whether %hi(...) and %lo(...) take a half of a name or number;
+// whether a number beyond 32 bits is no value or the nearest bound; and
+// whether the unsigned numbers above 0x7FFFFFFF fit too (.word).
 enum class names_rule : uint8_t {
     none,    // numbers only
     first,   // a symbol of the whole text's name hides a number ("10" may be a label)
@@ -251,6 +252,7 @@ struct value_rules {
     uint8_t base;  // 0: "0x" hexadecimal, a leading "0" octal, else decimal; 10: decimal only
     bool halves;   // "%hi(" and "%lo(" followed by a name or a number and ")"
     bool clamps;   // a number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
+    bool word = false;  // a number up to 0xFFFFFFFF fits too, as its 32 bits (-2^31 .. 2^32-1)
 };
 
 // The longest token of a part whose text is cut out of the operand text

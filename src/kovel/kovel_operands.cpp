@@ -117,9 +117,14 @@ namespace evaluator_detail {
 
 bool any_number(std::string_view text, size_t at, const rsp::value_rules& rules, value_read& r) {
     const number_read n = read_number(text.substr(at), rules.base);
-    if (!n.digits || (!rules.clamps && !n.fits_int32())) return false;
+    if (!n.digits) return false;
+    if (rules.word && n.value > INT32_MAX && n.value <= int64_t(UINT32_MAX)) {
+        r.value = int32_t(uint32_t(n.value));
+    } else {
+        if (!rules.clamps && !n.fits_int32()) return false;
+        r.value = n.clamped_int32();
+    }
     r.found = true;
-    r.value = n.clamped_int32();
     r.end = at + n.end;
     return true;
 }

@@ -107,12 +107,14 @@ uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     return image.data() + offset;
 }
 
-// How the directives read their numbers: .word a number first, else a
-// symbol's name; .half and .align a number that fits 32 bits; .byte any
-// number, one beyond 32 bits as the nearest bound.
-constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false};
+// How the directives read their values: .word, .half and .byte a number
+// first, else a symbol's name; .word any number from -2^31 to 2^32-1, .half
+// one that fits 32 signed bits, .byte any number, one beyond 32 bits as the
+// nearest bound; .align a number that fits 32 signed bits.
+constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false, true};
+constexpr rsp::value_rules HALF_VALUE{rsp::names_rule::after, 0, false, false};
+constexpr rsp::value_rules BYTE_VALUE{rsp::names_rule::after, 0, false, true};
 constexpr rsp::value_rules NUMBER_VALUE{rsp::names_rule::none, 0, false, false};
-constexpr rsp::value_rules ANY_NUMBER_VALUE{rsp::names_rule::none, 0, false, true};
 
 uint32_t read_alignment(assembler& a, std::string_view operand) {
     const value_read v = evaluate(a, operand, NUMBER_VALUE);
@@ -150,11 +152,47 @@ struct directive_text {
     ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
 }
 
-// The value of a data directive, read by its rules; none is an error that
-// quotes the directive's text (for .word the name looked for).
-int32_t data_value(assembler& a, const directive_text& d, const rsp::value_rules& rules) {
-    const value_read v = evaluate(a, d.operand, rules);
-    if (!v.found) no_value(a, rules.names == rsp::names_rule::after ? v.name : d.text);
+// ---- lists of values ---------------------------------------------------------------
+
+// Calls `each` with every element of a data directive's list, in order.
+template <typename Each>
+void for_each_element(std::string_view list, Each each) {
+    for (size_t at = 0;;) {
+        const size_t end = list_element_end(list, at);
+        each(list.substr(at, end - at));
+        if (end == list.size()) return;
+        at = end + 1;
+    }
+}
+
+// The number of values in a list. An empty value among several (two commas
+// in a row, a comma first or last) is an error; a list of one empty value is
+// left to the value's reader.
+uint32_t list_size(assembler& a, std::string_view list) {
+    uint32_t count = 0, empty = 0;
+    for_each_element(list, [&](std::string_view element) {
+        ++count;
+        if (empty == 0 && skip_space(element).empty()) empty = count;
+    });
+    if (empty != 0 && count > 1) ERROR(a, "Value %d of the list is empty", int(empty));
+    return count;
+}
+
+// How a data directive quotes a value it cannot generate: the name looked
+// for (.word), or the directive's text (.half, .byte), which in a list of
+// several values is the value's own text.
+enum class quote : uint8_t { name, text };
+
+// The value of one element of a data directive, read by its rules.
+int32_t element_value(assembler& a, const directive_text& d, std::string_view element, bool alone,
+                      const rsp::value_rules& rules, quote q) {
+    const value_read v = evaluate(a, element, rules);
+    if (!v.found) {
+        if (q == quote::name) no_value(a, v.name);
+        std::string_view t = skip_space(element);
+        while (!t.empty() && is_c_space(t.back())) t.remove_suffix(1);
+        no_value(a, alone ? d.text : t);
+    }
     return v.value;
 }
 
@@ -189,11 +227,34 @@ void reserve(assembler& a, const directive_text&) {
     advance(a, Size);
 }
 
-void write_word(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    align(a, 4);
-    const int32_t v = data_value(a, d, WORD_VALUE);
-    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(v));
-    advance(a, 4);
+// Lays out `Size` bytes for every value of the list at the next multiple
+// of `Align` (a multiple of `Size`: the values follow each other without
+// padding).
+template <uint32_t Align, uint32_t Size>
+void reserve_list(assembler& a, const directive_text& d) {
+    static_assert(Size % Align == 0);
+    const uint32_t count = list_size(a, d.operand);
+    align(a, Align);
+    advance(a, count * Size);  // a line holds fewer than 2^9 values
+}
+
+// Writes every value of the list, each cut to `Bits` bits (with a warning
+// where it does not fit) unless it is a word.
+template <unsigned Bits, const rsp::value_rules& Rules, quote Quote>
+void write_list(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    constexpr uint32_t size = Bits / 8;
+    align(a, size);
+    const bool alone = list_element_end(d.operand, 0) == d.operand.size();
+    for_each_element(d.operand, [&](std::string_view element) {
+        int32_t v = element_value(a, d, element, alone, Rules, Quote);
+        if constexpr (Bits < 32) v = fit(a, v, Bits);
+        if (uint8_t* p = image_at(a, image, size)) {
+            if constexpr (Bits == 32) rsp::setU32(p, uint32_t(v));
+            if constexpr (Bits == 16) rsp::setU16(p, uint32_t(v));
+            if constexpr (Bits == 8) rsp::setU8(p, uint32_t(v));
+        }
+        advance(a, size);
+    });
 }
 
 void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
@@ -207,18 +268,6 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     advance(a, 4);
 }
 
-void write_half(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    align(a, 2);
-    const int32_t v = fit(a, data_value(a, d, NUMBER_VALUE), 16);
-    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(v));
-    advance(a, 2);
-}
-
-void write_byte(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    const int32_t v = fit(a, data_value(a, d, ANY_NUMBER_VALUE), 8);
-    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(v));
-    advance(a, 1);
-}
 
 // What each pass does with a directive. No directive switches sections or
 // reserves space.
@@ -238,10 +287,10 @@ constexpr directive DIRECTIVES[] = {
     {".rodata", align_to<16>, align_to<16>},
     {".bss", align_to<16>, align_to<16>},
     {".align", align_as_given, align_as_given},
-    {".word", reserve<4, 4>, write_word},
+    {".word", reserve_list<4, 4>, write_list<32, WORD_VALUE, quote::name>},
     {".single", reserve<4, 4>, write_single},
-    {".half", reserve<2, 2>, write_half},
-    {".byte", reserve<1, 1>, write_byte},
+    {".half", reserve_list<2, 2>, write_list<16, HALF_VALUE, quote::text>},
+    {".byte", reserve_list<1, 1>, write_list<8, BYTE_VALUE, quote::text>},
 };
 static_assert(std::size(DIRECTIVES) <= 0xFF - LAID_DIRECTIVE);
 

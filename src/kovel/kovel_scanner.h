@@ -230,4 +230,31 @@ private:
 #endif
 };
 
+// ---- lists ----------------------------------------------------------------------
+
+// Where the list element that starts at `at` in `list` ends: at the first
+// comma from there on that stands outside parentheses and outside a
+// character literal (',' and '\'' hold no comma that counts), or at the
+// list's end. A ")" without its "(" closes nothing.
+inline size_t list_element_end(std::string_view list, size_t at) {
+    const size_t n = list.size();
+    size_t depth = 0;
+    for (size_t i = at; i < n; ++i) {
+        const char c = list[i];
+        if (c == ',') {
+            if (depth == 0) return i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth > 0) --depth;
+        } else if (c == '\'') {
+            if (i + 3 < n && list[i + 1] == '\\' && list[i + 3] == '\'')
+                i += 3;
+            else if (i + 2 < n && list[i + 2] == '\'')
+                i += 2;
+        }
+    }
+    return n;
+}
+
 }  // namespace kovel

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "kovel_scanner.h"
 
 namespace {
 
@@ -71,6 +72,70 @@ TEST(Passes, LayoutAndData) {
         EXPECT_EQ(r.size, int64_t(r.hex.empty() ? 0 : (r.hex.size() + 1) / 3)) << c.source;
         EXPECT_EQ(r.messages, "") << c.source;
     }
+}
+
+// Data directives take a list: every value is written, and the first pass
+// lays out all of them, so that the labels after a list are right.
+TEST(Passes, DataLists) {
+    struct row {
+        const char* source;
+        const char* hex;
+        std::string messages = "";
+        uint32_t pc = 0x80;
+    };
+    const row rows[] = {
+        {".word 1, -1,0x12345678\n", "00 00 00 01 FF FF FF FF 12 34 56 78"},
+        {".half 1 , 2,\t3\n.byte 4,5\nafter:\n.word after\n", "00 01 00 02 00 03 04 05 00 00 00 88"},
+        {".word 1, 2\nx: .half x\n", "00 00 00 01 00 00 00 02 00 88"},
+        {".byte 7\n.half 1, 2\n.word end\nend:\n", "07 00 00 01 00 02 00 00 00 00 00 8C"},
+        // .half and .byte take symbols, also defined further down
+        {"x: .half x, y\n.byte x, 0x7f\ny:\n", "00 80 00 86 80 7F"},
+        {"x: .byte x\n", "00", warning(1, "x: .byte x", "Value truncated to fit (4096 => 0)"), 0x1000},
+        {"x: .half x, 1\n", "10 00 00 01", "", 0x1000},
+        {".half 1, 2, 3\n.half x\n.word x\nx:\n", "00 01 00 02 00 03 00 8C 00 00 00 00 00 8C", "", 0x7E},
+        // every value that does not fit is named
+        {".half 70000, 1, -32769\n.byte 300, -129\n", "11 70 00 01 7F FF 2C 7F",
+         warning(1, ".half 70000, 1, -32769", "Value truncated to fit (70000 => 4464)") +
+             warning(1, ".half 70000, 1, -32769", "Value truncated to fit (-32769 => 32767)") +
+             warning(2, ".byte 300, -129", "Value truncated to fit (300 => 44)") +
+             warning(2, ".byte 300, -129", "Value truncated to fit (-129 => 127)")},
+        // .word: every value from -2^31 to 2^32-1, in every form
+        {".word 0xA4040010\n.word -2147483648, 4294967295\n", "A4 04 00 10 80 00 00 00 FF FF FF FF"},
+        {".word -0x80000000, 0xFFFFFFFF, 037777777777, 0x80000000\n",
+         "80 00 00 00 FF FF FF FF FF FF FF FF 80 00 00 00"},
+        {".word -2147483649\n", "", error(1, ".word -2147483649", "Unable to generate a value for `-2147483649'")},
+        {".word 4294967296\n", "", error(1, ".word 4294967296", "Unable to generate a value for `4294967296'")},
+        {".word 1, 040000000000\n", "", error(1, ".word 1, 040000000000", "Unable to generate a value for `040000000000'")},
+        {".word -0x80000001\n", "", error(1, ".word -0x80000001", "Unable to generate a value for `-0x80000001'")},
+        // an empty value among several is an error of the first pass
+        {"nop\n.half 1,,2\n.word nowhere\n", "", error(2, ".half 1,,2", "Value 2 of the list is empty")},
+        {".word 1,\n", "", error(1, ".word 1,", "Value 2 of the list is empty")},
+        {".byte , 1\n", "", error(1, ".byte , 1", "Value 1 of the list is empty")},
+        {".byte 1, \t, 2\n", "", error(1, ".byte 1, \t, 2", "Value 2 of the list is empty")},
+        // a value that is no number and no symbol: its own text (.word: the name looked for)
+        {".half 1, nowhere \n", "", error(1, ".half 1, nowhere", "Unable to generate a value for `nowhere'")},
+        {".byte 1, x y\n", "", error(1, ".byte 1, x y", "Unable to generate a value for `x y'")},
+        {".word 1, x y\n", "", error(1, ".word 1, x y", "Unable to generate a value for `x'")},
+        {".half\n", "", error(1, ".half", "Unable to generate a value for `.half'")},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        const assembled r = assemble(c.source, c.pc);
+        EXPECT_EQ(r.hex, c.hex);
+        EXPECT_EQ(r.size, *c.hex ? int64_t((r.hex.size() + 1) / 3) : kovel::KOVEL_SOURCE_ERROR);
+        EXPECT_EQ(r.messages, c.messages);
+    }
+}
+
+// A list splits at the commas outside parentheses and character literals.
+TEST(Passes, ListElementsEndAtTopLevelCommas) {
+    const std::pair<const char*, size_t> cases[] = {
+        {"1, 2", 1},         {"", 0},           {",", 0},           {"(1, 2), 3", 6},    {"((1,2)),3", 7},
+        {"(1, (2)", 7},      {"1), 2", 2},      {"',', 3", 3},      {"'\\'', 3", 4},     {"'\\\\', 3", 4},
+        {"'(', 3", 3},       {"')', 3", 3},     {"'a, 3", 2},       {"'", 1},            {"x', 'y", 2},
+    };
+    for (const auto& [list, end] : cases) EXPECT_EQ(kovel::list_element_end(list, 0), end) << list;
+    EXPECT_EQ(kovel::list_element_end("1, 2, 3", 2), 4u);
 }
 
 TEST(Passes, Warnings) {
@@ -149,7 +214,7 @@ TEST(Passes, SourceErrors) {
         {".align 0x100000000\n", error(1, ".align 0x100000000", "Invalid alignment `0x100000000'")},
         {".align 0x80000000\n", error(1, ".align 0x80000000", "Invalid alignment `0x80000000'")},  // beyond 32 signed bits
         {".align -4\n", error(1, ".align -4", "Invalid alignment `-4'")},
-        {".word 0x80000000\n", error(1, ".word 0x80000000", "Unable to generate a value for `0x80000000'")},
+        {".word 0x100000000\n", error(1, ".word 0x100000000", "Unable to generate a value for `0x100000000'")},
         {".word nowhere  # c\n", error(1, ".word nowhere  ", "Unable to generate a value for `nowhere'")},
         {".half x\n", error(1, ".half x", "Unable to generate a value for `.half x'")},
         {".half 0x80000000\n", error(1, ".half 0x80000000", "Unable to generate a value for `.half 0x80000000'")},
