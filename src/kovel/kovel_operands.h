@@ -121,7 +121,7 @@ private:
         int64_t v;
         size_t end;
         if (!quick_number(text_.substr(at), rules_.base, v, end)) return evaluator_detail::any_number(text_, at, rules_, r);
-        if (v < INT32_MIN || v > (rules_.word ? int64_t(UINT32_MAX) : int64_t(INT32_MAX))) {
+        if ((v < INT32_MIN || v > INT32_MAX) && !(rules_.word && v > 0 && v <= int64_t(UINT32_MAX))) {
             if (!rules_.clamps) return false;
             v = v < 0 ? INT32_MIN : INT32_MAX;
         }

@@ -93,10 +93,53 @@ void advance(assembler& a, uint32_t n) {
     a.pc_curr += n;
 }
 
+// The bytes from `pc` to the next multiple of `n`.
+uint32_t padding(uint32_t pc, uint32_t n) {
+    if (n <= 1) return 0;
+    const uint32_t rem = (n & (n - 1)) == 0 ? (pc & (n - 1)) : pc % n;
+    return rem ? n - rem : 0;
+}
+
 void align(assembler& a, uint32_t n) {
-    if (n <= 1) return;
-    uint32_t rem = (n & (n - 1)) == 0 ? (a.pc_curr & (n - 1)) : a.pc_curr % n;
-    if (rem) advance(a, n - rem);
+    if (const uint32_t pad = padding(a.pc_curr, n)) advance(a, pad);
+}
+
+// A message about a line other than the current one (whose text and number
+// stay as they were): the line that starts at `line_at`.
+template <typename Report>
+void report_at_line(assembler& a, uint32_t line_at, Report report) {
+    const std::string_view text = a.line_text;
+    const int64_t number = a.line_number;
+    a.passes.line_at = line_at;
+    a.passes.line_pending = true;
+    report();
+    a.line_text = text;
+    a.line_number = number;
+}
+
+// The labels defined since the last text was laid out stand before the
+// text now being laid out, which `pad` bytes of padding move on: each gets
+// a warning on its own line with both addresses (it keeps its own).
+[[gnu::cold, gnu::noinline]] void labels_left_behind(assembler& a, uint32_t pad, const char* what) {
+    const pass_record& r = a.passes;
+    size_t first = r.labels.size();
+    while (first > 0 && r.labels[first - 1].laid_before == r.laid.size()) --first;
+    for (size_t i = first; i < r.labels.size(); ++i) {
+        const label_definition& l = r.labels[i];
+        report_at_line(a, l.line_at, [&] {
+            WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(l.name_size),
+                    a.src.data() + l.name_at, unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
+        });
+    }
+}
+
+// The first pass's alignment of data or an instruction (`what`), which
+// names the labels it leaves behind.
+void align_laid(assembler& a, uint32_t n, const char* what) {
+    if (const uint32_t pad = padding(a.pc_curr, n)) {
+        if (!a.passes.labels.empty()) labels_left_behind(a, pad, what);
+        advance(a, pad);
+    }
 }
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
@@ -154,14 +197,19 @@ struct directive_text {
 
 // ---- lists of values ---------------------------------------------------------------
 
-// Calls `each` with every element of a data directive's list, in order.
+// Calls `each` with every element of a data directive's list, in order,
+// and whether it is the list's only one. A list without a comma (most
+// often) is one element, found without a scan.
 template <typename Each>
 void for_each_element(std::string_view list, Each each) {
+    if (list.find(',') == std::string_view::npos) return each(list, true);
+    size_t end = list_element_end(list, 0);
+    const bool alone = end == list.size();
     for (size_t at = 0;;) {
-        const size_t end = list_element_end(list, at);
-        each(list.substr(at, end - at));
+        each(list.substr(at, end - at), alone);
         if (end == list.size()) return;
         at = end + 1;
+        end = list_element_end(list, at);
     }
 }
 
@@ -170,7 +218,7 @@ void for_each_element(std::string_view list, Each each) {
 // left to the value's reader.
 uint32_t list_size(assembler& a, std::string_view list) {
     uint32_t count = 0, empty = 0;
-    for_each_element(list, [&](std::string_view element) {
+    for_each_element(list, [&](std::string_view element, bool) {
         ++count;
         if (empty == 0 && skip_space(element).empty()) empty = count;
     });
@@ -223,7 +271,7 @@ void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&
 // Lays out `Size` bytes at the next multiple of `Align`.
 template <uint32_t Align, uint32_t Size>
 void reserve(assembler& a, const directive_text&) {
-    align(a, Align);
+    align_laid(a, Align, "data");
     advance(a, Size);
 }
 
@@ -234,7 +282,7 @@ template <uint32_t Align, uint32_t Size>
 void reserve_list(assembler& a, const directive_text& d) {
     static_assert(Size % Align == 0);
     const uint32_t count = list_size(a, d.operand);
-    align(a, Align);
+    align_laid(a, Align, "data");
     advance(a, count * Size);  // a line holds fewer than 2^9 values
 }
 
@@ -244,8 +292,7 @@ template <unsigned Bits, const rsp::value_rules& Rules, quote Quote>
 void write_list(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     constexpr uint32_t size = Bits / 8;
     align(a, size);
-    const bool alone = list_element_end(d.operand, 0) == d.operand.size();
-    for_each_element(d.operand, [&](std::string_view element) {
+    for_each_element(d.operand, [&](std::string_view element, bool alone) {
         int32_t v = element_value(a, d, element, alone, Rules, Quote);
         if constexpr (Bits < 32) v = fit(a, v, Bits);
         if (uint8_t* p = image_at(a, image, size)) {
@@ -294,10 +341,28 @@ constexpr directive DIRECTIVES[] = {
 };
 static_assert(std::size(DIRECTIVES) <= 0xFF - LAID_DIRECTIVE);
 
-// The number of the first keyword that `text` begins with, or -1.
-int find_directive(std::string_view text) {
+// The keywords by their second character (the first is always "."): for
+// each character, the keywords that have it there, one bit each.
+struct directive_index {
+    uint16_t by_second[256] = {};
+};
+constexpr directive_index DIRECTIVE_INDEX = [] {
+    directive_index t;
     for (size_t k = 0; k < std::size(DIRECTIVES); ++k)
-        if (text.substr(0, DIRECTIVES[k].keyword.size()) == DIRECTIVES[k].keyword) return int(k);
+        t.by_second[uint8_t(DIRECTIVES[k].keyword[1])] |= uint16_t(1u << k);
+    return t;
+}();
+static_assert(std::size(DIRECTIVES) <= 16);
+
+// The number of the first keyword that `text` begins with, or -1. Only the
+// keywords whose second character is the text's are compared, in the
+// table's order.
+int find_directive(std::string_view text) {
+    if (text.size() < 2) return -1;
+    for (unsigned m = DIRECTIVE_INDEX.by_second[uint8_t(text[1])]; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        if (text.substr(0, DIRECTIVES[k].keyword.size()) == DIRECTIVES[k].keyword) return k;
+    }
     return -1;
 }
 
@@ -323,6 +388,19 @@ laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
 // The most texts reserved at once (64 MiB of address space).
 constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 
+// A name that two labels of the source take: an error on the line of the
+// second, which names the line of the first.
+[[gnu::cold, gnu::noinline]] void repeated_label(assembler& a, const symbol_list::name_repeat& repeat) {
+    const pass_record& r = a.passes;
+    const label_definition& later = r.labels[repeat.later - r.first_label];
+    const label_definition& earlier = r.labels[repeat.earlier - r.first_label];
+    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + earlier.line_at, '\n');
+    report_at_line(a, later.line_at, [&] {
+        ERROR(a, "Label `%.*s' already defined on line %lld", int(later.name_size), a.src.data() + later.name_at,
+              first_line);
+    });
+}
+
 // One prepared text of the first pass: an instruction (its first word is a
 // mnemonic) or a directive is laid out and recorded for the second pass; a
 // label takes the current address, and what follows its ":" is a text of
@@ -331,7 +409,7 @@ void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
-            align(a, 4);
+            align_laid(a, 4, "instruction");
             a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
             return;
@@ -350,7 +428,12 @@ void lay_text(assembler& a, std::string_view text) {
         if (name.size() > SYM_NAME_MAX)
             ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
                   int(SYM_NAME_MAX));
+        if (name == a.symbols.head()->name)
+            ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
+                  name.data());
         a.symbols.sym_add(name, a.pc_curr);
+        a.passes.labels.push_back({uint32_t(name.data() - a.src.data()), uint32_t(a.line_text.data() - a.src.data()),
+                                   uint32_t(a.passes.laid.size()), uint8_t(name.size())});
         text = skip_space(text.substr(colon + 1));
         if (text.empty()) return;
     }
@@ -366,6 +449,12 @@ int64_t first_pass(assembler& a) {
     pass_record& r = a.passes;
     r.complete = false;
     r.laid.clear();
+    r.labels.clear();
+    r.first_label = uint32_t(a.symbols.size());
+    a.symbols.watch_repeats(r.first_label);
+    r.line_pending = false;
+    r.counted_at = 0;
+    r.counted_line = 1;
     // Room for as many texts as the source can hold (each takes a character
     // and a line end), up to a bound: only the pages that the texts fill are
     // ever touched, and none is copied as the list grows.
@@ -373,6 +462,10 @@ int64_t first_pass(assembler& a) {
     std::string_view text;
     while (next_line(a, text))
         if (!text.empty()) lay_text(a, text);
+    if (!r.labels.empty()) {
+        const symbol_list::name_repeat repeat = a.symbols.first_repeat();
+        if (repeat.later != 0) repeated_label(a, repeat);
+    }
     r.complete = true;
     return int64_t(a.laid_out);
 }

@@ -39,9 +39,22 @@ inline constexpr uint8_t LAID_DIRECTIVE = 0xF0;
 static_assert(sizeof(laid_text) == 8);
 static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 
+// A label the first pass defined: where its name and its line stand in the
+// source, and how many texts were laid out before it.
+struct label_definition {
+    uint32_t name_at;
+    uint32_t line_at;
+    uint32_t laid_before;
+    uint8_t name_size;
+};
+
 // What the first pass leaves for the second.
 struct pass_record {
     std::vector<laid_text> laid;  // the texts laid out, in source order
+    // The source's labels in the order defined, the first of them the symbol
+    // list's record `first_label`.
+    std::vector<label_definition> labels;
+    uint32_t first_label = 0;
     bool complete = false;        // the last first pass ran to the end
     // While the second pass writes laid-out texts, the current line is known
     // by where it starts (`line_at`); its text and number are found when a

@@ -157,7 +157,11 @@ TEST(Passes, SecondPassMessagesNameTheirLines) {
     source += '\0';
     source += "ignored\n.byte 2\n" + std::string(3, '\n') + "lw t0, 0x10000, sp\n";
     const assembled r = assemble(source);
-    EXPECT_EQ(r.messages, warning(3, "  .byte 300   ", "Value truncated to fit (300 => 44)") +
+    // (The first pass's warnings come first.)
+    EXPECT_EQ(r.messages, warning(4, "x:", "Label `x' stays at 0x81, but the data after it is aligned to 0x82") +
+                              warning(6, "  x2: .half 70000 ",
+                                      "Label `x2' stays at 0x81, but the data after it is aligned to 0x82") +
+                              warning(3, "  .byte 300   ", "Value truncated to fit (300 => 44)") +
                               warning(6, "  x2: .half 70000 ", "Value truncated to fit (70000 => 4464)") +
                               warning(8, "\t.byte 256", "Value truncated to fit (256 => 0)") +
                               error(13, "lw t0, 0x10000, sp", "immediate value `0x10000' out of range"));
@@ -167,7 +171,7 @@ TEST(Passes, Labels) {
     // A label takes pc_curr as it stands; what follows its ":" is a text of its own.
     assembled r = assemble(".byte 1\nx: nop\n.word x\nloop: y: .word y\n.word loop\n");
     EXPECT_EQ(r.hex, "01 00 00 00 00 00 00 00 00 00 00 81 00 00 00 8C 00 00 00 8C");
-    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.messages, warning(2, "x: nop", "Label `x' stays at 0x81, but the instruction after it is aligned to 0x84"));
 
     // The name is everything before the ":", blanks included.
     std::string symbols;
@@ -179,17 +183,102 @@ TEST(Passes, Labels) {
 
     r = assemble("a:\n.word twice\ntwice:\n.word twice\ntwice:\n.word twice\n.word ADDRESS_START\n", 0x100, nullptr,
                  &symbols);
-    EXPECT_EQ(r.hex, "00 00 01 08 00 00 01 08 00 00 01 08 00 00 01 00");
-    // A name defined twice is written once, with the address lookups give.
-    EXPECT_EQ(symbols, "ADDRESS_START = 0x00000100;\ntwice = 0x00000108;\na = 0x00000100;\n");
+    EXPECT_EQ(r.messages, error(5, "twice:", "Label `twice' already defined on line 3"));
+    EXPECT_EQ(symbols, "");
 
     r = assemble("ADDRESS_START:\n.word 1\n.word ADDRESS_START\n", 0x200);
-    EXPECT_EQ(r.hex, "00 00 00 01 00 00 02 00");  // the head answers first
+    EXPECT_EQ(r.messages,
+              error(1, "ADDRESS_START:", "Label `ADDRESS_START' would never be found: the name is the start address's"));
 
     // A label hides a symbol of the same name read from a symbol file.
     std::string in = "ext = 0x1234;\nshadow = 0x5678;\n";
     r = assemble(".word ext\nshadow:\n.word shadow\n", 0x80, &in);
     EXPECT_EQ(r.hex, "00 00 12 34 00 00 00 84");
+}
+
+// A name is a label of the source once; a label may hide a symbol of a
+// symbol file, but not the start address.
+TEST(Passes, LabelsCannotCollide) {
+    struct row {
+        const char* source;
+        std::string messages;
+        const char* symbols_in = nullptr;
+    };
+    const row rows[] = {
+        {"a:\nb: nop\na:\n", error(3, "a:", "Label `a' already defined on line 1")},
+        {"x: x: nop\n", error(1, "x: x: nop", "Label `x' already defined on line 1")},
+        {"\n# c\nloop:\n\n.word loop\n  loop: nop\nloop:\n", error(6, "  loop: nop", "Label `loop' already defined on line 3")},
+        // the first name to come again in the source, whatever comes after
+        {"a:\nb:\nb:\na:\n", error(3, "b:", "Label `b' already defined on line 2")},
+        // names from a symbol file do not count, but the source's own do
+        {"a:\nnop\na:\n", error(3, "a:", "Label `a' already defined on line 1"), "a = 0x10;\n"},
+        {"ADDRESS_START:\n", error(1, "ADDRESS_START:", "Label `ADDRESS_START' would never be found: the name is the start address's")},
+        {"nop\nx: ADDRESS_START: nop\n",
+         error(2, "x: ADDRESS_START: nop", "Label `ADDRESS_START' would never be found: the name is the start address's")},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        const std::string in = c.symbols_in ? c.symbols_in : "";
+        const assembled r = assemble(c.source, 0x80, c.symbols_in ? &in : nullptr);
+        EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
+        EXPECT_EQ(r.messages, c.messages);
+    }
+
+    // Names that differ (by a blank, by case, by a character after the
+    // start address's name), and names of the symbol file, read twice there
+    // or hidden by a label.
+    const std::string in = "ext = 0x1234;\ndup = 1;\ndup = 2;\n";
+    std::string symbols;
+    const assembled r = assemble("a:\na :\nA:\nADDRESS_STARTx:\next: .word ext, dup\n", 0x80, &in, &symbols);
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.hex, "00 00 00 80 00 00 00 02");
+    EXPECT_EQ(symbols,
+              "ADDRESS_START = 0x00000080;\next = 0x00000080;\nADDRESS_STARTx = 0x00000080;\nA = 0x00000080;\n"
+              "a  = 0x00000080;\na = 0x00000080;\ndup = 0x00000002;\n");
+}
+
+// A label that the alignment of the next data or instruction leaves behind
+// keeps its address, with a warning on its line that names both addresses.
+TEST(Passes, LabelsBeforePadding) {
+    struct row {
+        const char* source;
+        const char* hex;
+        std::string messages;
+        std::string symbols;
+        uint32_t pc = 0x80;
+    };
+    const std::string head = "ADDRESS_START = 0x00000080;\n";
+    const row rows[] = {
+        {"x: .byte 1\ny: .half 2\n", "01 00 00 02",
+         warning(2, "y: .half 2", "Label `y' stays at 0x81, but the data after it is aligned to 0x82"),
+         head + "y = 0x00000081;\nx = 0x00000080;\n"},
+        {".byte 1\ny:\n  z: .word 2\n", "01 00 00 00 00 00 00 02",
+         warning(2, "y:", "Label `y' stays at 0x81, but the data after it is aligned to 0x84") +
+             warning(3, "  z: .word 2", "Label `z' stays at 0x81, but the data after it is aligned to 0x84"),
+         head + "z = 0x00000081;\ny = 0x00000081;\n"},
+        {".half 1\ny:\n\n# c\n.single 1.0\n", "00 01 00 00 3F 80 00 00",
+         warning(2, "y:", "Label `y' stays at 0x82, but the data after it is aligned to 0x84"),
+         head + "y = 0x00000082;\n"},
+        {"y: nop\n", "00 00 00 00 00 00 00",
+         warning(1, "y: nop", "Label `y' stays at 0x81, but the instruction after it is aligned to 0x84"),
+         "ADDRESS_START = 0x00000081;\ny = 0x00000081;\n", 0x81},
+        // nothing moves: no warning
+        {".byte 1\ny: .byte 2\n.half 1, 2\nz: .half 3\n.word 4\nw: .word 5\n", "01 02 00 01 00 02 00 03 00 00 00 04 00 00 00 05",
+         "", head + "w = 0x0000008c;\nz = 0x00000086;\ny = 0x00000081;\n"},
+        // a label before a directive that aligns on purpose, or at the end
+        {".byte 1\ny: .align 4\n.word 1\nz: .ent f\nnop\n.byte 2\nw:\n", "01 00 00 00 00 00 00 01 00 00 00 00 02", "",
+         head + "w = 0x0000008d;\nz = 0x00000088;\ny = 0x00000081;\n"},
+        {".byte 1\ny: .data\nnop\n", "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "",
+         head + "y = 0x00000081;\n"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        std::string symbols;
+        const assembled r = assemble(c.source, c.pc, nullptr, &symbols);
+        EXPECT_EQ(r.hex, c.hex);
+        EXPECT_EQ(r.messages, c.messages);
+        EXPECT_EQ(symbols, c.symbols);
+    }
 }
 
 TEST(Passes, SourceErrors) {
