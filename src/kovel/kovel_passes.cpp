@@ -117,27 +117,14 @@ void report_at_line(assembler& a, uint32_t line_at, Report report) {
     a.line_number = number;
 }
 
-// The labels defined since the last text was laid out stand before the
-// text now being laid out, which `pad` bytes of padding move on: each gets
-// a warning on its own line with both addresses (it keeps its own).
-[[gnu::cold, gnu::noinline]] void labels_left_behind(assembler& a, uint32_t pad, const char* what) {
-    const pass_record& r = a.passes;
-    size_t first = r.labels.size();
-    while (first > 0 && r.labels[first - 1].laid_before == r.laid.size()) --first;
-    for (size_t i = first; i < r.labels.size(); ++i) {
-        const label_definition& l = r.labels[i];
-        report_at_line(a, l.line_at, [&] {
-            WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(l.name_size),
-                    a.src.data() + l.name_at, unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
-        });
-    }
-}
+// Defined below: the warning for the labels that padding leaves behind.
+void labels_left_behind(assembler& a, uint32_t pad, const char* what);
 
 // The first pass's alignment of data or an instruction (`what`), which
 // names the labels it leaves behind.
 void align_laid(assembler& a, uint32_t n, const char* what) {
     if (const uint32_t pad = padding(a.pc_curr, n)) {
-        if (!a.passes.labels.empty()) labels_left_behind(a, pad, what);
+        if (a.passes.run_count != 0) labels_left_behind(a, pad, what);
         advance(a, pad);
     }
 }
@@ -373,7 +360,8 @@ directive_text split_directive(std::string_view text, int k) {
 // The opcode table row of an instruction text (of the current pass's source,
 // beginning with no white space), or none; its operand text goes to
 // `operands`.
-const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
+[[gnu::always_inline]] inline const opdesc* find_instruction(const assembler& a, std::string_view text,
+                                                           std::string_view& operands) {
     const instruction_text split = split_instruction(a.src, text);
     if (split.mnemonic.empty() || split.mnemonic.size() > PACKED_MAX) return nullptr;
     operands = split.operands;
@@ -388,17 +376,94 @@ laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
 // The most texts reserved at once (64 MiB of address space).
 constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 
+// The labels that the first pass defined, found again in the source: from
+// the text at `from` in the line that starts at `line_at` on, each label's
+// name and the start of its line go to `each`, in the order the first pass
+// defined them, until `each` returns false. The texts are classified as
+// lay_text classifies them (after a first pass every text is one it laid
+// out or a label).
+template <typename Each>
+void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
+    const std::string_view src = a.src;
+    while (line_at < src.size()) {
+        std::string_view line;
+        size_t raw_size, next;
+        prepare_line(src, line_at, line, raw_size, next);
+        std::string_view text = skip_space(line.substr(std::min(from - line_at, line.size())));
+        while (!text.empty()) {
+            std::string_view operands;
+            if (text[0] == '.' || find_instruction(a, text, operands)) break;
+            const size_t colon = text.find(':');
+            if (colon == std::string_view::npos) return;
+            if (!each(text.substr(0, colon), line_at)) return;
+            text = skip_space(text.substr(colon + 1));
+        }
+        line_at = from = next;
+    }
+}
+
+// The labels defined since the last text was laid out stand before the
+// text now being laid out, which `pad` bytes of padding move on: each gets
+// a warning on its own line with both addresses (it keeps its own).
+[[gnu::cold, gnu::noinline]] void labels_left_behind(assembler& a, uint32_t pad, const char* what) {
+    pass_record& r = a.passes;
+    const size_t count = r.run_laid == r.laid.size() ? r.run_count : 0;
+    r.run_count = 0;
+    if (count == 0) return;
+    size_t seen = 0;
+    walk_labels(a, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
+        report_at_line(a, uint32_t(line_at), [&] {
+            WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(name.size()),
+                    name.data(), unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
+        });
+        return ++seen < count;
+    });
+}
+
 // A name that two labels of the source take: an error on the line of the
 // second, which names the line of the first.
 [[gnu::cold, gnu::noinline]] void repeated_label(assembler& a, const symbol_list::name_repeat& repeat) {
-    const pass_record& r = a.passes;
-    const label_definition& later = r.labels[repeat.later - r.first_label];
-    const label_definition& earlier = r.labels[repeat.earlier - r.first_label];
-    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + earlier.line_at, '\n');
-    report_at_line(a, later.line_at, [&] {
-        ERROR(a, "Label `%.*s' already defined on line %lld", int(later.name_size), a.src.data() + later.name_at,
-              first_line);
+    const uint32_t first = a.passes.first_label;
+    size_t at = first, first_line_at = 0, later_line_at = 0;
+    std::string_view later;
+    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+        if (at == repeat.earlier) first_line_at = line_at;
+        if (at == repeat.later) {
+            later = name;
+            later_line_at = line_at;
+        }
+        return ++at <= repeat.later;
     });
+    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
+    report_at_line(a, uint32_t(later_line_at), [&] {
+        ERROR(a, "Label `%.*s' already defined on line %lld", int(later.size()), later.data(), first_line);
+    });
+}
+
+// A text that is no instruction and no directive: a label, which takes the
+// current address; what follows its ":" is returned, a text of its own.
+[[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text) {
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
+    std::string_view name = text.substr(0, colon);
+    if (name.empty()) ERROR(a, "Empty label");
+    if (name.size() > SYM_NAME_MAX)
+        ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
+              int(SYM_NAME_MAX));
+    if (name == a.symbols.head()->name)
+        ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
+              name.data());
+    a.symbols.sym_add(name, a.pc_curr);
+    pass_record& r = a.passes;
+    if (r.run_count == 0 || r.run_laid != r.laid.size()) {
+        r.run_count = 0;
+        r.run_laid = r.laid.size();
+        r.run_name_at = uint32_t(name.data() - a.src.data());
+        r.run_line_at = uint32_t(a.line_text.data() - a.src.data());
+    }
+    ++r.run_count;
+    ++r.labels;
+    return skip_space(text.substr(colon + 1));
 }
 
 // One prepared text of the first pass: an instruction (its first word is a
@@ -421,20 +486,7 @@ void lay_text(assembler& a, std::string_view text) {
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
-        size_t colon = text.find(':');
-        if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
-        std::string_view name = text.substr(0, colon);
-        if (name.empty()) ERROR(a, "Empty label");
-        if (name.size() > SYM_NAME_MAX)
-            ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
-                  int(SYM_NAME_MAX));
-        if (name == a.symbols.head()->name)
-            ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
-                  name.data());
-        a.symbols.sym_add(name, a.pc_curr);
-        a.passes.labels.push_back({uint32_t(name.data() - a.src.data()), uint32_t(a.line_text.data() - a.src.data()),
-                                   uint32_t(a.passes.laid.size()), uint8_t(name.size())});
-        text = skip_space(text.substr(colon + 1));
+        text = define_label(a, text);
         if (text.empty()) return;
     }
 }
@@ -449,7 +501,8 @@ int64_t first_pass(assembler& a) {
     pass_record& r = a.passes;
     r.complete = false;
     r.laid.clear();
-    r.labels.clear();
+    r.labels = 0;
+    r.run_count = r.run_laid = 0;
     r.first_label = uint32_t(a.symbols.size());
     a.symbols.watch_repeats(r.first_label);
     r.line_pending = false;
@@ -462,7 +515,7 @@ int64_t first_pass(assembler& a) {
     std::string_view text;
     while (next_line(a, text))
         if (!text.empty()) lay_text(a, text);
-    if (!r.labels.empty()) {
+    if (r.labels != 0) {
         const symbol_list::name_repeat repeat = a.symbols.first_repeat();
         if (repeat.later != 0) repeated_label(a, repeat);
     }

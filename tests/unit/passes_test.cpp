@@ -210,6 +210,9 @@ TEST(Passes, LabelsCannotCollide) {
         {"\n# c\nloop:\n\n.word loop\n  loop: nop\nloop:\n", error(6, "  loop: nop", "Label `loop' already defined on line 3")},
         // the first name to come again in the source, whatever comes after
         {"a:\nb:\nb:\na:\n", error(3, "b:", "Label `b' already defined on line 2")},
+        // a ":" in an instruction's or a directive's text defines no label
+        {"a:\naddiu t0, t0, a:b\n.word c:d\nb: c: d:\n# e:\na:\n", error(6, "a:", "Label `a' already defined on line 1")},
+        {"a: .word a:b\nb: addiu t0, t0, b:c\nc:\nb:\n", error(4, "b:", "Label `b' already defined on line 2")},
         // names from a symbol file do not count, but the source's own do
         {"a:\nnop\na:\n", error(3, "a:", "Label `a' already defined on line 1"), "a = 0x10;\n"},
         {"ADDRESS_START:\n", error(1, "ADDRESS_START:", "Label `ADDRESS_START' would never be found: the name is the start address's")},
@@ -256,6 +259,15 @@ TEST(Passes, LabelsBeforePadding) {
          warning(2, "y:", "Label `y' stays at 0x81, but the data after it is aligned to 0x84") +
              warning(3, "  z: .word 2", "Label `z' stays at 0x81, but the data after it is aligned to 0x84"),
          head + "z = 0x00000081;\ny = 0x00000081;\n"},
+        {"nop\n.byte 1\nx: y: .half 1\n", "00 00 00 00 01 00 00 01",
+         warning(3, "x: y: .half 1", "Label `x' stays at 0x85, but the data after it is aligned to 0x86") +
+             warning(3, "x: y: .half 1", "Label `y' stays at 0x85, but the data after it is aligned to 0x86"),
+         head + "y = 0x00000085;\nx = 0x00000085;\n"},
+        {".byte 1\nw: .byte 2\n  x: # c\n\n y: z:\nnop\n", "01 02 00 00 00 00 00 00",
+         warning(3, "  x: ", "Label `x' stays at 0x82, but the instruction after it is aligned to 0x84") +
+             warning(5, " y: z:", "Label `y' stays at 0x82, but the instruction after it is aligned to 0x84") +
+             warning(5, " y: z:", "Label `z' stays at 0x82, but the instruction after it is aligned to 0x84"),
+         head + "z = 0x00000082;\ny = 0x00000082;\nx = 0x00000082;\nw = 0x00000081;\n"},
         {".half 1\ny:\n\n# c\n.single 1.0\n", "00 01 00 00 3F 80 00 00",
          warning(2, "y:", "Label `y' stays at 0x82, but the data after it is aligned to 0x84"),
          head + "y = 0x00000082;\n"},
