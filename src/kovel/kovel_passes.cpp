@@ -302,7 +302,6 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     advance(a, 4);
 }
 
-
 // What each pass does with a directive. No directive switches sections or
 // reserves space.
 struct directive {
