@@ -81,21 +81,39 @@ bool symbol_list::indexed_addr(std::string_view name, uint32_t& addr) const {
 
 // Files `slot` under `hash`: in a free slot, or over the slot of an older
 // record of the same name (the newest record of a name answers for it).
-void symbol_list::place(const name_slot& slot, uint64_t hash) const {
+uint32_t symbol_list::place(const name_slot& slot, uint64_t hash) const {
     const size_t slots = by_name_.size();
     for (size_t i = name_place(hash, slots);; i = next_place(i, slots)) {
         name_slot& at = by_name_[i];
         if (at.record == 0) {
             at = slot;
             ++names_;
-            return;
+            return 0;
         }
         if (at.tag == slot.tag && std::memcmp(at.text, slot.text, SLOT_TEXT) == 0 &&
             record(at.record).name == record(slot.record).name) {
+            const uint32_t older = at.record;
             at = slot;
-            return;
+            return older;
         }
     }
+}
+
+void symbol_list::watch_repeats(uint32_t from) {
+    repeat_from_ = from;
+    repeat_ = {};
+    // Records from `from` on that are indexed already are filed again, and
+    // watched this time.
+    if (indexed_ > from) {
+        by_name_.clear();
+        names_ = 0;
+        indexed_ = 1;
+    }
+}
+
+symbol_list::name_repeat symbol_list::first_repeat() const {
+    if (indexed_ < count_) index_pending();
+    return repeat_;
 }
 
 void symbol_list::index_pending() const {
@@ -118,7 +136,9 @@ void symbol_list::index_pending() const {
             const symbol& s = record(number);
             name_slot slot{name_tag(hashes[k], s.name.size()), number, s.addr, {}};
             std::memcpy(slot.text, s.name.data(), std::min(s.name.size(), SLOT_TEXT));
-            place(slot, hashes[k]);
+            const uint32_t older = place(slot, hashes[k]);
+            // Records are filed in their order: the first repeat found is the first there is.
+            if (older >= repeat_from_ && repeat_.later == 0) repeat_ = {number, older};
         }
         indexed_ += n;
     }

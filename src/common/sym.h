@@ -71,6 +71,19 @@ public:
 
     size_t size() const { return count_; }
 
+    // Names given twice. Records are numbered in the order they were added,
+    // the head as 0. After watch_repeats(from), the list notes the first
+    // record numbered `from` or later whose name a record numbered `from` or
+    // later already has; first_repeat() gives its number and that of the
+    // last such record before it (both 0 when there is none), once every
+    // record has been indexed. Records before `from` do not count, so a
+    // name of theirs may come again.
+    struct name_repeat {
+        uint32_t later = 0, earlier = 0;
+    };
+    void watch_repeats(uint32_t from);
+    name_repeat first_repeat() const;
+
     // The hash under which the name index of a list made now files `name`.
     static uint64_t name_hash(std::string_view name) { return keyed_hash(name, process_hash_key()); }
 
@@ -101,7 +114,8 @@ private:
     const symbol* find_name(std::string_view name) const;
     // Files the records added since the last lookup in the name index.
     void index_pending() const;
-    void place(const name_slot& slot, uint64_t hash) const;
+    // Files `slot`; the number of the record whose slot it took over, or 0.
+    uint32_t place(const name_slot& slot, uint64_t hash) const;
     void grow_names(size_t names) const;
 
     symbol& record(uint32_t i) const { return chunks_[i >> CHUNK_BITS][i & (CHUNK - 1)]; }
@@ -123,6 +137,8 @@ private:
     mutable std::vector<name_slot> by_name_;  // at most two thirds of the slots used
     mutable size_t names_ = 0;                // distinct names in by_name_
     mutable size_t indexed_ = 1;              // records before this one are in by_name_
+    uint32_t repeat_from_ = UINT32_MAX;       // watch_repeats
+    mutable name_repeat repeat_;
     // The first characters of the names behind the head (bit 0 of the first
     // word also stands for the empty name): a name that starts with none of
     // them is not looked for. Numbers need no probe while no name starts

@@ -241,8 +241,9 @@ struct check_order {
 // symbol names, C's operators and parentheses) by one set of rules: whether
 // a symbol whose name is the whole operand stands for it, and before or
 // after a number; how a number is written; whether %hi(...) and %lo(...)
-// take a half of an expression, and whether a low half is read signed; and
-// whether a single number beyond 32 bits is no value or the nearest bound.
+// take a half of an expression, and whether a low half is read signed;
+// whether a single number beyond 32 bits is no value or the nearest bound;
+// and whether the unsigned numbers above 0x7FFFFFFF fit too (.word).
 enum class names_rule : uint8_t {
     none,    // numbers first; names are terms of expressions
     first,   // a symbol of the whole operand's name hides a number ("10" may be a label)
@@ -254,6 +255,7 @@ struct value_rules {
     bool halves;   // "%hi(" and "%lo(" followed by an expression and ")"
     bool clamps;   // a single number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
     bool low_signed = false;  // %lo(...) is sign-extended (a signed 16-bit field)
+    bool word = false;        // a single number up to 0xFFFFFFFF fits too, as its 32 bits (-2^31 .. 2^32-1)
 };
 
 // The longest token of a part whose text is cut out of the operand text

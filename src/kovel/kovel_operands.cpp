@@ -500,7 +500,8 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
         // The position's 32-bit rules; where names come after numbers, a
         // number that does not fit may be a name.
         const bool negative = first_op == op::neg && first != piece::literal;
-        if (!literal_overflow && first_literal <= (negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1)) {
+        const uint64_t largest = negative ? uint64_t(1) << 31 : rules.word ? UINT32_MAX : (uint64_t(1) << 31) - 1;
+        if (!literal_overflow && first_literal <= largest) {
             r.found = true;
             r.value = negative ? -int64_t(first_literal) : int64_t(first_literal);
             r.name = {};

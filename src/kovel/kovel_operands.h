@@ -153,7 +153,7 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
     if (!(rules.halves && at < text.size() && text[at] == '%') && quick_number(text.substr(at), rules.base, v, e) &&
         alone(at + e)) {
         r.end = at + e;
-        if (v >= INT32_MIN && v <= INT32_MAX) {
+        if ((v >= INT32_MIN && v <= INT32_MAX) || (rules.word && v > 0 && v <= int64_t(UINT32_MAX))) {
             r.found = true;
             r.value = v;
             return r;

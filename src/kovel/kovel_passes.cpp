@@ -93,10 +93,40 @@ void advance(assembler& a, uint32_t n) {
     a.pc_curr += n;
 }
 
+// The bytes from `pc` to the next multiple of `n`.
+uint32_t padding(uint32_t pc, uint32_t n) {
+    if (n <= 1) return 0;
+    const uint32_t rem = (n & (n - 1)) == 0 ? (pc & (n - 1)) : pc % n;
+    return rem ? n - rem : 0;
+}
+
 void align(assembler& a, uint32_t n) {
-    if (n <= 1) return;
-    uint32_t rem = (n & (n - 1)) == 0 ? (a.pc_curr & (n - 1)) : a.pc_curr % n;
-    if (rem) advance(a, n - rem);
+    if (const uint32_t pad = padding(a.pc_curr, n)) advance(a, pad);
+}
+
+// A message about a line other than the current one (whose text and number
+// stay as they were): the line that starts at `line_at`.
+template <typename Report>
+void report_at_line(assembler& a, uint32_t line_at, Report report) {
+    const std::string_view text = a.line_text;
+    const int64_t number = a.line_number;
+    a.passes.line_at = line_at;
+    a.passes.line_pending = true;
+    report();
+    a.line_text = text;
+    a.line_number = number;
+}
+
+// Defined below: the warning for the labels that padding leaves behind.
+void labels_left_behind(assembler& a, uint32_t pad, const char* what);
+
+// The first pass's alignment of data or an instruction (`what`), which
+// names the labels it leaves behind.
+void align_laid(assembler& a, uint32_t n, const char* what) {
+    if (const uint32_t pad = padding(a.pc_curr, n)) {
+        if (a.passes.run_count != 0) labels_left_behind(a, pad, what);
+        advance(a, pad);
+    }
 }
 
 // The write position of pc_curr in the image, when `n` bytes fit there. The
@@ -107,13 +137,13 @@ uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     return image.data() + offset;
 }
 
-// How the directives read their values: .word a number first, else a
-// symbol's name; .half and .align a number that fits 32 bits; .byte any
-// number, one beyond 32 bits as the nearest bound. Each is an expression,
-// whose names are terms.
-constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false};
+// How the directives read their values, each an expression whose names
+// are terms: .word a number first, else a symbol's name, any value from
+// -2^31 to 2^32-1; .half and .align a number that fits 32 signed bits;
+// .byte any number, one beyond 32 bits as the nearest bound.
+constexpr rsp::value_rules WORD_VALUE{rsp::names_rule::after, 0, false, false, false, true};
 constexpr rsp::value_rules NUMBER_VALUE{rsp::names_rule::none, 0, false, false};
-constexpr rsp::value_rules ANY_NUMBER_VALUE{rsp::names_rule::none, 0, false, true};
+constexpr rsp::value_rules BYTE_VALUE{rsp::names_rule::none, 0, false, true};
 
 // What follows a directive's value (from `end` in `text`) is not read.
 void after_value(assembler& a, std::string_view text, size_t end) {
@@ -159,20 +189,57 @@ struct directive_text {
     ERROR(a, "Unable to generate a value for `%.*s'", int(what.size()), what.data());
 }
 
-// The value of a data directive from `text` (its operand text), read by its
-// rules; none is an error that quotes the directive's text (for .word the
-// name looked for). `end`: where the value's text ends in `text`.
-value_read data_value(assembler& a, const directive_text& d, std::string_view text, const rsp::value_rules& rules) {
-    const value_read v = evaluate(a, text, rules);
-    report_failure(a, v, text.substr(0, v.end));
-    if (!v.found) no_value(a, rules.names == rsp::names_rule::after ? v.name : d.text);
-    return v;
+// ---- lists of values ---------------------------------------------------------------
+
+// Calls `each` with every element of a data directive's list, in order,
+// and whether it is the list's only one. A list without a comma (most
+// often) is one element, found without a scan.
+template <typename Each>
+void for_each_element(std::string_view list, Each each) {
+    if (list.find(',') == std::string_view::npos) return each(list, true);
+    size_t end = list_element_end(list, 0);
+    const bool alone = end == list.size();
+    for (size_t at = 0;;) {
+        each(list.substr(at, end - at), alone);
+        if (end == list.size()) return;
+        at = end + 1;
+        end = list_element_end(list, at);
+    }
 }
 
-// An expression's result that a directive cannot take: the error of a
-// number that does not fit.
-[[noreturn]] void no_fit(assembler& a, std::string_view text, const value_read& v) {
-    no_value(a, skip_space(text.substr(0, v.end)));
+// The number of values in a list. An empty value among several (two commas
+// in a row, a comma first or last) is an error; a list of one empty value is
+// left to the value's reader.
+uint32_t list_size(assembler& a, std::string_view list) {
+    uint32_t count = 0, empty = 0;
+    for_each_element(list, [&](std::string_view element, bool) {
+        ++count;
+        if (empty == 0 && skip_space(element).empty()) empty = count;
+    });
+    if (empty != 0 && count > 1) ERROR(a, "Value %d of the list is empty", int(empty));
+    return count;
+}
+
+// How a data directive quotes a value it cannot generate: the name looked
+// for (.word), or the directive's text (.half, .byte), which in a list of
+// several values is the value's own text.
+enum class quote : uint8_t { name, text };
+
+std::string_view trimmed(std::string_view t) {
+    t = skip_space(t);
+    while (!t.empty() && is_c_space(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+// The value of one element of a data directive, read by its rules; none is
+// an error quoted as `q` says. `end`: where the value's text ends in the
+// element.
+value_read element_value(assembler& a, const directive_text& d, std::string_view element, bool alone,
+                         const rsp::value_rules& rules, quote q) {
+    const value_read v = evaluate(a, element, rules);
+    report_failure(a, v, element.substr(0, v.end));
+    if (!v.found) no_value(a, q == quote::name ? v.name : alone ? d.text : trimmed(element));
+    return v;
 }
 
 // A value that does not fit `bits` bits, signed or unsigned, is written cut
@@ -204,17 +271,51 @@ void align_as_given(assembler& a, const directive_text& d, std::vector<uint8_t>&
 // Lays out `Size` bytes at the next multiple of `Align`.
 template <uint32_t Align, uint32_t Size>
 void reserve(assembler& a, const directive_text&) {
-    align(a, Align);
+    align_laid(a, Align, "data");
     advance(a, Size);
 }
 
-void write_word(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    align(a, 4);
-    const value_read v = data_value(a, d, d.operand, WORD_VALUE);
-    if (v.value < INT32_MIN || v.value > INT32_MAX) no_fit(a, d.operand, v);
-    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, uint32_t(int32_t(v.value)));
-    advance(a, 4);
-    after_value(a, d.operand, v.end);
+// Lays out `Size` bytes for every value of the list at the next multiple
+// of `Align` (a multiple of `Size`: the values follow each other without
+// padding).
+template <uint32_t Align, uint32_t Size>
+void reserve_list(assembler& a, const directive_text& d) {
+    static_assert(Size % Align == 0);
+    const uint32_t count = list_size(a, d.operand);
+    align_laid(a, Align, "data");
+    advance(a, count * Size);  // a line holds fewer than 2^9 values
+}
+
+// Writes every value of the list: a word as its 32 bits (-2^31 to 2^32-1),
+// a half or a byte cut to its bits (with a warning where it does not fit).
+// What follows a value in its element is not read (a warning).
+template <unsigned Bits, const rsp::value_rules& Rules, quote Quote>
+void write_list(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    constexpr uint32_t size = Bits / 8;
+    align(a, size);
+    for_each_element(d.operand, [&](std::string_view element, bool alone) {
+        const value_read v = element_value(a, d, element, alone, Rules, Quote);
+        uint32_t bits;
+        if constexpr (Bits == 32) {
+            if (v.value < INT32_MIN || v.value > int64_t(UINT32_MAX))
+                no_value(a, skip_space(element.substr(0, v.end)));
+            bits = uint32_t(v.value);
+        } else if constexpr (Bits == 16) {
+            if (v.value < INT32_MIN || v.value > INT32_MAX) no_value(a, alone ? d.text : trimmed(element));
+            bits = uint32_t(fit(a, int32_t(v.value), 16));
+        } else {
+            const int32_t clamped =
+                int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
+            bits = uint32_t(fit(a, clamped, 8));
+        }
+        if (uint8_t* p = image_at(a, image, size)) {
+            if constexpr (Bits == 32) rsp::setU32(p, bits);
+            if constexpr (Bits == 16) rsp::setU16(p, bits);
+            if constexpr (Bits == 8) rsp::setU8(p, bits);
+        }
+        advance(a, size);
+        after_value(a, element, v.end);
+    });
 }
 
 void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
@@ -227,25 +328,6 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
     advance(a, 4);
     after_value(a, d.operand, size_t(end - copy.c_str()));
-}
-
-void write_half(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    align(a, 2);
-    const value_read v = data_value(a, d, d.operand, NUMBER_VALUE);
-    if (v.value < INT32_MIN || v.value > INT32_MAX) no_value(a, d.text);
-    const int32_t h = fit(a, int32_t(v.value), 16);
-    if (uint8_t* p = image_at(a, image, 2)) rsp::setU16(p, uint32_t(h));
-    advance(a, 2);
-    after_value(a, d.operand, v.end);
-}
-
-void write_byte(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
-    const value_read v = data_value(a, d, d.operand, ANY_NUMBER_VALUE);
-    const int32_t clamped = int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
-    const int32_t b = fit(a, clamped, 8);
-    if (uint8_t* p = image_at(a, image, 1)) rsp::setU8(p, uint32_t(b));
-    advance(a, 1);
-    after_value(a, d.operand, v.end);
 }
 
 // What each pass does with a directive. No directive switches sections or
@@ -266,17 +348,35 @@ constexpr directive DIRECTIVES[] = {
     {".rodata", align_to<16>, align_to<16>},
     {".bss", align_to<16>, align_to<16>},
     {".align", align_as_given, align_as_given},
-    {".word", reserve<4, 4>, write_word},
+    {".word", reserve_list<4, 4>, write_list<32, WORD_VALUE, quote::name>},
     {".single", reserve<4, 4>, write_single},
-    {".half", reserve<2, 2>, write_half},
-    {".byte", reserve<1, 1>, write_byte},
+    {".half", reserve_list<2, 2>, write_list<16, NUMBER_VALUE, quote::text>},
+    {".byte", reserve_list<1, 1>, write_list<8, BYTE_VALUE, quote::text>},
 };
 static_assert(std::size(DIRECTIVES) <= 0xFF - LAID_DIRECTIVE);
 
-// The number of the first keyword that `text` begins with, or -1.
-int find_directive(std::string_view text) {
+// The keywords by their second character (the first is always "."): for
+// each character, the keywords that have it there, one bit each.
+struct directive_index {
+    uint16_t by_second[256] = {};
+};
+constexpr directive_index DIRECTIVE_INDEX = [] {
+    directive_index t;
     for (size_t k = 0; k < std::size(DIRECTIVES); ++k)
-        if (text.substr(0, DIRECTIVES[k].keyword.size()) == DIRECTIVES[k].keyword) return int(k);
+        t.by_second[uint8_t(DIRECTIVES[k].keyword[1])] |= uint16_t(1u << k);
+    return t;
+}();
+static_assert(std::size(DIRECTIVES) <= 16);
+
+// The number of the first keyword that `text` begins with, or -1. Only the
+// keywords whose second character is the text's are compared, in the
+// table's order.
+int find_directive(std::string_view text) {
+    if (text.size() < 2) return -1;
+    for (unsigned m = DIRECTIVE_INDEX.by_second[uint8_t(text[1])]; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        if (text.substr(0, DIRECTIVES[k].keyword.size()) == DIRECTIVES[k].keyword) return k;
+    }
     return -1;
 }
 
@@ -287,7 +387,8 @@ directive_text split_directive(std::string_view text, int k) {
 // The opcode table row of an instruction text (of the current pass's source,
 // beginning with no white space), or none; its operand text goes to
 // `operands`.
-const opdesc* find_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
+[[gnu::always_inline]] inline const opdesc* find_instruction(const assembler& a, std::string_view text,
+                                                           std::string_view& operands) {
     const instruction_text split = split_instruction(a.src, text);
     if (split.mnemonic.empty() || split.mnemonic.size() > PACKED_MAX) return nullptr;
     operands = split.operands;
@@ -302,6 +403,96 @@ laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
 // The most texts reserved at once (64 MiB of address space).
 constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 
+// The labels that the first pass defined, found again in the source: from
+// the text at `from` in the line that starts at `line_at` on, each label's
+// name and the start of its line go to `each`, in the order the first pass
+// defined them, until `each` returns false. The texts are classified as
+// lay_text classifies them (after a first pass every text is one it laid
+// out or a label).
+template <typename Each>
+void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
+    const std::string_view src = a.src;
+    while (line_at < src.size()) {
+        std::string_view line;
+        size_t raw_size, next;
+        prepare_line(src, line_at, line, raw_size, next);
+        std::string_view text = skip_space(line.substr(std::min(from - line_at, line.size())));
+        while (!text.empty()) {
+            std::string_view operands;
+            if (text[0] == '.' || find_instruction(a, text, operands)) break;
+            const size_t colon = text.find(':');
+            if (colon == std::string_view::npos) return;
+            if (!each(text.substr(0, colon), line_at)) return;
+            text = skip_space(text.substr(colon + 1));
+        }
+        line_at = from = next;
+    }
+}
+
+// The labels defined since the last text was laid out stand before the
+// text now being laid out, which `pad` bytes of padding move on: each gets
+// a warning on its own line with both addresses (it keeps its own).
+[[gnu::cold, gnu::noinline]] void labels_left_behind(assembler& a, uint32_t pad, const char* what) {
+    pass_record& r = a.passes;
+    const size_t count = r.run_laid == r.laid.size() ? r.run_count : 0;
+    r.run_count = 0;
+    if (count == 0) return;
+    size_t seen = 0;
+    walk_labels(a, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
+        report_at_line(a, uint32_t(line_at), [&] {
+            WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(name.size()),
+                    name.data(), unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
+        });
+        return ++seen < count;
+    });
+}
+
+// A name that two labels of the source take: an error on the line of the
+// second, which names the line of the first.
+[[gnu::cold, gnu::noinline]] void repeated_label(assembler& a, const symbol_list::name_repeat& repeat) {
+    const uint32_t first = a.passes.first_label;
+    size_t at = first, first_line_at = 0, later_line_at = 0;
+    std::string_view later;
+    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+        if (at == repeat.earlier) first_line_at = line_at;
+        if (at == repeat.later) {
+            later = name;
+            later_line_at = line_at;
+        }
+        return ++at <= repeat.later;
+    });
+    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
+    report_at_line(a, uint32_t(later_line_at), [&] {
+        ERROR(a, "Label `%.*s' already defined on line %lld", int(later.size()), later.data(), first_line);
+    });
+}
+
+// A text that is no instruction and no directive: a label, which takes the
+// current address; what follows its ":" is returned, a text of its own.
+[[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text) {
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
+    std::string_view name = text.substr(0, colon);
+    if (name.empty()) ERROR(a, "Empty label");
+    if (name.size() > SYM_NAME_MAX)
+        ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
+              int(SYM_NAME_MAX));
+    if (name == a.symbols.head()->name)
+        ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
+              name.data());
+    a.symbols.sym_add(name, a.pc_curr);
+    pass_record& r = a.passes;
+    if (r.run_count == 0 || r.run_laid != r.laid.size()) {
+        r.run_count = 0;
+        r.run_laid = r.laid.size();
+        r.run_name_at = uint32_t(name.data() - a.src.data());
+        r.run_line_at = uint32_t(a.line_text.data() - a.src.data());
+    }
+    ++r.run_count;
+    ++r.labels;
+    return skip_space(text.substr(colon + 1));
+}
+
 // One prepared text of the first pass: an instruction (its first word is a
 // mnemonic) or a directive is laid out and recorded for the second pass; a
 // label takes the current address, and what follows its ":" is a text of
@@ -310,7 +501,7 @@ void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
-            align(a, 4);
+            align_laid(a, 4, "instruction");
             a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
             return;
@@ -322,15 +513,7 @@ void lay_text(assembler& a, std::string_view text) {
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
-        size_t colon = text.find(':');
-        if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
-        std::string_view name = text.substr(0, colon);
-        if (name.empty()) ERROR(a, "Empty label");
-        if (name.size() > SYM_NAME_MAX)
-            ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
-                  int(SYM_NAME_MAX));
-        a.symbols.sym_add(name, a.pc_curr);
-        text = skip_space(text.substr(colon + 1));
+        text = define_label(a, text);
         if (text.empty()) return;
     }
 }
@@ -345,6 +528,13 @@ int64_t first_pass(assembler& a) {
     pass_record& r = a.passes;
     r.complete = false;
     r.laid.clear();
+    r.labels = 0;
+    r.run_count = r.run_laid = 0;
+    r.first_label = uint32_t(a.symbols.size());
+    a.symbols.watch_repeats(r.first_label);
+    r.line_pending = false;
+    r.counted_at = 0;
+    r.counted_line = 1;
     // Room for as many texts as the source can hold (each takes a character
     // and a line end), up to a bound: only the pages that the texts fill are
     // ever touched, and none is copied as the list grows.
@@ -352,6 +542,10 @@ int64_t first_pass(assembler& a) {
     std::string_view text;
     while (next_line(a, text))
         if (!text.empty()) lay_text(a, text);
+    if (r.labels != 0) {
+        const symbol_list::name_repeat repeat = a.symbols.first_repeat();
+        if (repeat.later != 0) repeated_label(a, repeat);
+    }
     r.complete = true;
     return int64_t(a.laid_out);
 }

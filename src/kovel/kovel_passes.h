@@ -42,6 +42,17 @@ static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 // What the first pass leaves for the second.
 struct pass_record {
     std::vector<laid_text> laid;  // the texts laid out, in source order
+    // The labels of the source, the first of them the symbol list's record
+    // `first_label`; and the last run of labels with no text laid out
+    // between them: `run_count` labels, defined after the first `run_laid`
+    // texts, the first of them named at `run_name_at` in the line that
+    // starts at `run_line_at`.
+    size_t labels = 0;
+    uint32_t first_label = 0;
+    size_t run_count = 0;
+    size_t run_laid = 0;
+    uint32_t run_name_at = 0;
+    uint32_t run_line_at = 0;
     bool complete = false;        // the last first pass ran to the end
     // While the second pass writes laid-out texts, the current line is known
     // by where it starts (`line_at`); its text and number are found when a

@@ -220,9 +220,9 @@ struct outputs {
 
 outputs outputs_of_work() {
     // Names short and long (past the 12 characters a slot keeps, up to the
-    // longest), with a shared start, defined twice (the newest counts), also
-    // in the symbol file read (the source's labels win), and looked up from
-    // .word, branches and jumps.
+    // longest), with a shared start, also in the symbol file read (the
+    // source's labels win, some of them defined after their first use), and
+    // looked up from .word, branches and jumps.
     std::string symbols_in, source;
     for (int i = 0; i < 3000; ++i) {
         const std::string n = std::to_string(i);
@@ -235,7 +235,7 @@ outputs outputs_of_work() {
         source += "shared_start_of_names_" + n + ":\n\tbeq t0, t1, L" + std::to_string(i / 2) + "\n";
         source += "\tjal " + std::string(63 - n.size(), 'x') + n + "\n";
         source += std::string(63 - n.size(), 'x') + n + ": nop\n";
-        if (i % 5 == 0) source += "L" + std::to_string(i / 5) + ": .word L" + std::to_string(i / 5) + "\n";
+        if (i % 5 == 0) source += "s" + std::to_string(i / 5) + ": .word L" + std::to_string(i / 5) + "\n";
     }
     outputs o;
     std::vector<uint8_t> image;

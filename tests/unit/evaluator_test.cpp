@@ -39,7 +39,8 @@ TEST(Evaluator, NumberFormsAtEveryPosition) {
         {".word 0x7FFFFFFF", "7f ff ff ff", ""},
         {".word -0x80000000", "80 00 00 00", ""},
         {".word 2147483647", "7f ff ff ff", ""},
-        {".word 0xFFFFFFFF", "", "Unable to generate a value for `0xFFFFFFFF'"},
+        {".word 0xFFFFFFFF", "ff ff ff ff", ""},
+        {".word 0x100000000", "", "Unable to generate a value for `0x100000000'"},
         {".word 999999999999999", "", "Unable to generate a value for `999999999999999'"},
         // .half: what follows the number is not read
         {".half 0x", "00 00", "Ignored text `x' after `.half 0'"},

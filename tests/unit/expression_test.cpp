@@ -205,6 +205,8 @@ TEST(Expressions, OperandsAreReadToTheirEnd) {
         {"ori t0, t0, 0xA4040010 >> 16", "35 08 a4 04", ""},
         {"addiu t0, zero, 'A'", "24 08 00 41", ""},
         {".word 1 << 4 | 1", "00 00 00 11", ""},
+        {".word 0x40000000 * 2, 0xA4040000 | 0x10, -0x40000000 * 2", "80 00 00 00 a4 04 00 10 80 00 00 00", ""},
+        {".half 1+1, (2, 3)", "", "Missing terminating `)'\n"},  // a list splits outside parentheses
         {".half 0x10000 - 1", "ff ff", ""},
         {".byte 'z' - 'a'", "19", ""},
         {".align 2*2\n.byte 1", "01", ""},
@@ -276,7 +278,8 @@ TEST(Expressions, Errors) {
         {"addiu t0, zero, 0x4000 * 2", "", "immediate value `0x4000 * 2' out of range"},
         {"ori t0, zero, 1 - 2", "", "immediate value `1 - 2' out of range"},
         {"j 0x100000000 + 0x1000", "", "Target `0x100000000 + 0x1000' out of range\n"},
-        {".word 0x40000000 * 2", "", "Unable to generate a value for `0x40000000 * 2'"},
+        {".word 0x80000000 * 2", "", "Unable to generate a value for `0x80000000 * 2'"},
+        {".word -0x40000000 * 2 - 1", "", "Unable to generate a value for `-0x40000000 * 2 - 1'"},
         {"sll t0, t1, 16 * 2", "", "Overflow error: shift amount must be between 0 and 31"},
         {"lqv v1[0], 8+0(t0)", "", "offset must be 16 byte aligned"},
         // a name or number alone keeps the message of its position

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "kovel_scanner.h"
 
 namespace {
 
@@ -75,6 +76,70 @@ TEST(Passes, LayoutAndData) {
     }
 }
 
+// Data directives take a list: every value is written, and the first pass
+// lays out all of them, so that the labels after a list are right.
+TEST(Passes, DataLists) {
+    struct row {
+        const char* source;
+        const char* hex;
+        std::string messages = "";
+        uint32_t pc = 0x80;
+    };
+    const row rows[] = {
+        {".word 1, -1,0x12345678\n", "00 00 00 01 FF FF FF FF 12 34 56 78"},
+        {".half 1 , 2,\t3\n.byte 4,5\nafter:\n.word after\n", "00 01 00 02 00 03 04 05 00 00 00 88"},
+        {".word 1, 2\nx: .half x\n", "00 00 00 01 00 00 00 02 00 88"},
+        {".byte 7\n.half 1, 2\n.word end\nend:\n", "07 00 00 01 00 02 00 00 00 00 00 8C"},
+        // .half and .byte take symbols, also defined further down
+        {"x: .half x, y\n.byte x, 0x7f\ny:\n", "00 80 00 86 80 7F"},
+        {"x: .byte x\n", "00", warning(1, "x: .byte x", "Value truncated to fit (4096 => 0)"), 0x1000},
+        {"x: .half x, 1\n", "10 00 00 01", "", 0x1000},
+        {".half 1, 2, 3\n.half x\n.word x\nx:\n", "00 01 00 02 00 03 00 8C 00 00 00 00 00 8C", "", 0x7E},
+        // every value that does not fit is named
+        {".half 70000, 1, -32769\n.byte 300, -129\n", "11 70 00 01 7F FF 2C 7F",
+         warning(1, ".half 70000, 1, -32769", "Value truncated to fit (70000 => 4464)") +
+             warning(1, ".half 70000, 1, -32769", "Value truncated to fit (-32769 => 32767)") +
+             warning(2, ".byte 300, -129", "Value truncated to fit (300 => 44)") +
+             warning(2, ".byte 300, -129", "Value truncated to fit (-129 => 127)")},
+        // .word: every value from -2^31 to 2^32-1, in every form
+        {".word 0xA4040010\n.word -2147483648, 4294967295\n", "A4 04 00 10 80 00 00 00 FF FF FF FF"},
+        {".word -0x80000000, 0xFFFFFFFF, 037777777777, 0x80000000\n",
+         "80 00 00 00 FF FF FF FF FF FF FF FF 80 00 00 00"},
+        {".word -2147483649\n", "", error(1, ".word -2147483649", "Unable to generate a value for `-2147483649'")},
+        {".word 4294967296\n", "", error(1, ".word 4294967296", "Unable to generate a value for `4294967296'")},
+        {".word 1, 040000000000\n", "", error(1, ".word 1, 040000000000", "Unable to generate a value for `040000000000'")},
+        {".word -0x80000001\n", "", error(1, ".word -0x80000001", "Unable to generate a value for `-0x80000001'")},
+        // an empty value among several is an error of the first pass
+        {"nop\n.half 1,,2\n.word nowhere\n", "", error(2, ".half 1,,2", "Value 2 of the list is empty")},
+        {".word 1,\n", "", error(1, ".word 1,", "Value 2 of the list is empty")},
+        {".byte , 1\n", "", error(1, ".byte , 1", "Value 1 of the list is empty")},
+        {".byte 1, \t, 2\n", "", error(1, ".byte 1, \t, 2", "Value 2 of the list is empty")},
+        // a value that is no number and no symbol: its own text (.word: the name looked for)
+        {".half 1, nowhere \n", "", error(1, ".half 1, nowhere", "Unable to generate a value for `nowhere'")},
+        {".byte 1, x y\n", "", error(1, ".byte 1, x y", "Unable to generate a value for `x y'")},
+        {".word 1, x y\n", "", error(1, ".word 1, x y", "Unable to generate a value for `x'")},
+        {".half\n", "", error(1, ".half", "Unable to generate a value for `.half'")},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        const assembled r = assemble(c.source, c.pc);
+        EXPECT_EQ(r.hex, c.hex);
+        EXPECT_EQ(r.size, *c.hex ? int64_t((r.hex.size() + 1) / 3) : kovel::KOVEL_SOURCE_ERROR);
+        EXPECT_EQ(r.messages, c.messages);
+    }
+}
+
+// A list splits at the commas outside parentheses and character literals.
+TEST(Passes, ListElementsEndAtTopLevelCommas) {
+    const std::pair<const char*, size_t> cases[] = {
+        {"1, 2", 1},         {"", 0},           {",", 0},           {"(1, 2), 3", 6},    {"((1,2)),3", 7},
+        {"(1, (2)", 7},      {"1), 2", 2},      {"',', 3", 3},      {"'\\'', 3", 4},     {"'\\\\', 3", 4},
+        {"'(', 3", 3},       {"')', 3", 3},     {"'a, 3", 2},       {"'", 1},            {"x', 'y", 2},
+    };
+    for (const auto& [list, end] : cases) EXPECT_EQ(kovel::list_element_end(list, 0), end) << list;
+    EXPECT_EQ(kovel::list_element_end("1, 2, 3", 2), 4u);
+}
+
 TEST(Passes, Warnings) {
     assembled r = assemble(".half 70000\n.byte 300\n.byte 0x7fffffffff\n.half -32769\n.byte 128\n");
     EXPECT_EQ(r.hex, "11 70 2C FF 7F FF 80");
@@ -94,7 +159,11 @@ TEST(Passes, SecondPassMessagesNameTheirLines) {
     source += '\0';
     source += "ignored\n.byte 2\n" + std::string(3, '\n') + "lw t0, 0x10000, sp\n";
     const assembled r = assemble(source);
-    EXPECT_EQ(r.messages, warning(3, "  .byte 300   ", "Value truncated to fit (300 => 44)") +
+    // (The first pass's warnings come first.)
+    EXPECT_EQ(r.messages, warning(4, "x:", "Label `x' stays at 0x81, but the data after it is aligned to 0x82") +
+                              warning(6, "  x2: .half 70000 ",
+                                      "Label `x2' stays at 0x81, but the data after it is aligned to 0x82") +
+                              warning(3, "  .byte 300   ", "Value truncated to fit (300 => 44)") +
                               warning(6, "  x2: .half 70000 ", "Value truncated to fit (70000 => 4464)") +
                               warning(8, "\t.byte 256", "Value truncated to fit (256 => 0)") +
                               error(13, "lw t0, 0x10000, sp", "immediate value `0x10000' out of range"));
@@ -104,7 +173,7 @@ TEST(Passes, Labels) {
     // A label takes pc_curr as it stands; what follows its ":" is a text of its own.
     assembled r = assemble(".byte 1\nx: nop\n.word x\nloop: y: .word y\n.word loop\n");
     EXPECT_EQ(r.hex, "01 00 00 00 00 00 00 00 00 00 00 81 00 00 00 8C 00 00 00 8C");
-    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.messages, warning(2, "x: nop", "Label `x' stays at 0x81, but the instruction after it is aligned to 0x84"));
 
     // The name is everything before the ":", blanks included.
     std::string symbols;
@@ -116,17 +185,114 @@ TEST(Passes, Labels) {
 
     r = assemble("a:\n.word twice\ntwice:\n.word twice\ntwice:\n.word twice\n.word ADDRESS_START\n", 0x100, nullptr,
                  &symbols);
-    EXPECT_EQ(r.hex, "00 00 01 08 00 00 01 08 00 00 01 08 00 00 01 00");
-    // A name defined twice is written once, with the address lookups give.
-    EXPECT_EQ(symbols, "ADDRESS_START = 0x00000100;\ntwice = 0x00000108;\na = 0x00000100;\n");
+    EXPECT_EQ(r.messages, error(5, "twice:", "Label `twice' already defined on line 3"));
+    EXPECT_EQ(symbols, "");
 
     r = assemble("ADDRESS_START:\n.word 1\n.word ADDRESS_START\n", 0x200);
-    EXPECT_EQ(r.hex, "00 00 00 01 00 00 02 00");  // the head answers first
+    EXPECT_EQ(r.messages,
+              error(1, "ADDRESS_START:", "Label `ADDRESS_START' would never be found: the name is the start address's"));
 
     // A label hides a symbol of the same name read from a symbol file.
     std::string in = "ext = 0x1234;\nshadow = 0x5678;\n";
     r = assemble(".word ext\nshadow:\n.word shadow\n", 0x80, &in);
     EXPECT_EQ(r.hex, "00 00 12 34 00 00 00 84");
+}
+
+// A name is a label of the source once; a label may hide a symbol of a
+// symbol file, but not the start address.
+TEST(Passes, LabelsCannotCollide) {
+    struct row {
+        const char* source;
+        std::string messages;
+        const char* symbols_in = nullptr;
+    };
+    const row rows[] = {
+        {"a:\nb: nop\na:\n", error(3, "a:", "Label `a' already defined on line 1")},
+        {"x: x: nop\n", error(1, "x: x: nop", "Label `x' already defined on line 1")},
+        {"\n# c\nloop:\n\n.word loop\n  loop: nop\nloop:\n", error(6, "  loop: nop", "Label `loop' already defined on line 3")},
+        // the first name to come again in the source, whatever comes after
+        {"a:\nb:\nb:\na:\n", error(3, "b:", "Label `b' already defined on line 2")},
+        // a ":" in an instruction's or a directive's text defines no label
+        {"a:\naddiu t0, t0, a:b\n.word c:d\nb: c: d:\n# e:\na:\n", error(6, "a:", "Label `a' already defined on line 1")},
+        {"a: .word a:b\nb: addiu t0, t0, b:c\nc:\nb:\n", error(4, "b:", "Label `b' already defined on line 2")},
+        // names from a symbol file do not count, but the source's own do
+        {"a:\nnop\na:\n", error(3, "a:", "Label `a' already defined on line 1"), "a = 0x10;\n"},
+        {"ADDRESS_START:\n", error(1, "ADDRESS_START:", "Label `ADDRESS_START' would never be found: the name is the start address's")},
+        {"nop\nx: ADDRESS_START: nop\n",
+         error(2, "x: ADDRESS_START: nop", "Label `ADDRESS_START' would never be found: the name is the start address's")},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        const std::string in = c.symbols_in ? c.symbols_in : "";
+        const assembled r = assemble(c.source, 0x80, c.symbols_in ? &in : nullptr);
+        EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
+        EXPECT_EQ(r.messages, c.messages);
+    }
+
+    // Names that differ (by a blank, by case, by a character after the
+    // start address's name), and names of the symbol file, read twice there
+    // or hidden by a label.
+    const std::string in = "ext = 0x1234;\ndup = 1;\ndup = 2;\n";
+    std::string symbols;
+    const assembled r = assemble("a:\na :\nA:\nADDRESS_STARTx:\next: .word ext, dup\n", 0x80, &in, &symbols);
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(r.hex, "00 00 00 80 00 00 00 02");
+    EXPECT_EQ(symbols,
+              "ADDRESS_START = 0x00000080;\next = 0x00000080;\nADDRESS_STARTx = 0x00000080;\nA = 0x00000080;\n"
+              "a  = 0x00000080;\na = 0x00000080;\ndup = 0x00000002;\n");
+}
+
+// A label that the alignment of the next data or instruction leaves behind
+// keeps its address, with a warning on its line that names both addresses.
+TEST(Passes, LabelsBeforePadding) {
+    struct row {
+        const char* source;
+        const char* hex;
+        std::string messages;
+        std::string symbols;
+        uint32_t pc = 0x80;
+    };
+    const std::string head = "ADDRESS_START = 0x00000080;\n";
+    const row rows[] = {
+        {"x: .byte 1\ny: .half 2\n", "01 00 00 02",
+         warning(2, "y: .half 2", "Label `y' stays at 0x81, but the data after it is aligned to 0x82"),
+         head + "y = 0x00000081;\nx = 0x00000080;\n"},
+        {".byte 1\ny:\n  z: .word 2\n", "01 00 00 00 00 00 00 02",
+         warning(2, "y:", "Label `y' stays at 0x81, but the data after it is aligned to 0x84") +
+             warning(3, "  z: .word 2", "Label `z' stays at 0x81, but the data after it is aligned to 0x84"),
+         head + "z = 0x00000081;\ny = 0x00000081;\n"},
+        {"nop\n.byte 1\nx: y: .half 1\n", "00 00 00 00 01 00 00 01",
+         warning(3, "x: y: .half 1", "Label `x' stays at 0x85, but the data after it is aligned to 0x86") +
+             warning(3, "x: y: .half 1", "Label `y' stays at 0x85, but the data after it is aligned to 0x86"),
+         head + "y = 0x00000085;\nx = 0x00000085;\n"},
+        {".byte 1\nw: .byte 2\n  x: # c\n\n y: z:\nnop\n", "01 02 00 00 00 00 00 00",
+         warning(3, "  x: ", "Label `x' stays at 0x82, but the instruction after it is aligned to 0x84") +
+             warning(5, " y: z:", "Label `y' stays at 0x82, but the instruction after it is aligned to 0x84") +
+             warning(5, " y: z:", "Label `z' stays at 0x82, but the instruction after it is aligned to 0x84"),
+         head + "z = 0x00000082;\ny = 0x00000082;\nx = 0x00000082;\nw = 0x00000081;\n"},
+        {".half 1\ny:\n\n# c\n.single 1.0\n", "00 01 00 00 3F 80 00 00",
+         warning(2, "y:", "Label `y' stays at 0x82, but the data after it is aligned to 0x84"),
+         head + "y = 0x00000082;\n"},
+        {"y: nop\n", "00 00 00 00 00 00 00",
+         warning(1, "y: nop", "Label `y' stays at 0x81, but the instruction after it is aligned to 0x84"),
+         "ADDRESS_START = 0x00000081;\ny = 0x00000081;\n", 0x81},
+        // nothing moves: no warning
+        {".byte 1\ny: .byte 2\n.half 1, 2\nz: .half 3\n.word 4\nw: .word 5\n", "01 02 00 01 00 02 00 03 00 00 00 04 00 00 00 05",
+         "", head + "w = 0x0000008c;\nz = 0x00000086;\ny = 0x00000081;\n"},
+        // a label before a directive that aligns on purpose, or at the end
+        {".byte 1\ny: .align 4\n.word 1\nz: .ent f\nnop\n.byte 2\nw:\n", "01 00 00 00 00 00 00 01 00 00 00 00 02", "",
+         head + "w = 0x0000008d;\nz = 0x00000088;\ny = 0x00000081;\n"},
+        {".byte 1\ny: .data\nnop\n", "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "",
+         head + "y = 0x00000081;\n"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.source);
+        std::string symbols;
+        const assembled r = assemble(c.source, c.pc, nullptr, &symbols);
+        EXPECT_EQ(r.hex, c.hex);
+        EXPECT_EQ(r.messages, c.messages);
+        EXPECT_EQ(symbols, c.symbols);
+    }
 }
 
 TEST(Passes, SourceErrors) {
@@ -151,7 +317,7 @@ TEST(Passes, SourceErrors) {
         {".align 0x100000000\n", error(1, ".align 0x100000000", "Invalid alignment `0x100000000'")},
         {".align 0x80000000\n", error(1, ".align 0x80000000", "Invalid alignment `0x80000000'")},  // beyond 32 signed bits
         {".align -4\n", error(1, ".align -4", "Invalid alignment `-4'")},
-        {".word 0x80000000\n", error(1, ".word 0x80000000", "Unable to generate a value for `0x80000000'")},
+        {".word 0x100000000\n", error(1, ".word 0x100000000", "Unable to generate a value for `0x100000000'")},
         {".word nowhere  # c\n", error(1, ".word nowhere  ", "Unable to generate a value for `nowhere'")},
         {".half x\n", error(1, ".half x", "Unable to generate a value for `.half x'")},
         {".half 0x80000000\n", error(1, ".half 0x80000000", "Unable to generate a value for `.half 0x80000000'")},

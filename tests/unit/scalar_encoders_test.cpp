@@ -142,12 +142,12 @@ TEST(ScalarEncoders, ValueMessages) {
         {"j 0x4000000", "Target `0x4000000' out of range\n"},
         {"jal -4", "Target `-4' out of range\n"},
         {"beq zero, zero, 0x82", "Unaligned branch target `0x82'"},
-        {".byte 1\nodd:\nnop\nbgez t0, odd", "Unaligned branch target `odd'"},
+        {".byte 1\nodd: .byte 2\nnop\nbgez t0, odd", "Unaligned branch target `odd'"},
         {"bne t0, t1, 0x20084", "Branch target `0x20084' out of range"},
         {"nop\nbltzal t0, -0x1FF80", "Branch target `-0x1FF80' out of range"},
         // a jump target must be a word address: the word keeps only bits 25-2
         {"j 0x1002", "Unaligned jump target `0x1002'"},
-        {".byte 1\nodd:\nnop\njal odd", "Unaligned jump target `odd'"},
+        {".byte 1\nodd: .byte 2\nnop\njal odd", "Unaligned jump target `odd'"},
     });
 }
 

@@ -33,6 +33,39 @@ TEST(SymbolList, NewRecordsGoBehindTheHeadAndTheNewestAnswers) {
     EXPECT_EQ(l.sym_get(std::string(64, 'a')), nullptr);
 }
 
+// A watched name given twice: the first record from the watched one on whose
+// name came before, with the record it came after; records before the
+// watched one do not count. Whether the watch begins before the records are
+// added or after they were looked up (and so indexed), and whether lookups
+// come between the additions, the answer is the same.
+TEST(SymbolList, FirstRepeatFromAWatchedRecord) {
+    const std::string qa = std::string(40, 'q') + "a", qb = std::string(40, 'q') + "b";
+    const char* const names[] = {"x", "w", "x", qa.c_str(), "z", qb.c_str(), "w", "z", qa.c_str()};  // records 1..9
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        symbol_list l("ADDRESS_START", 0x80);
+        if (variant != 2) l.watch_repeats(2);
+        for (uint32_t i = 0; i < std::size(names); ++i) {
+            l.sym_add(names[i], i + 1);
+            if (variant == 1) {
+                EXPECT_NE(l.sym_get(names[i / 2]), nullptr);  // indexes what was added
+                EXPECT_EQ(l.first_repeat().later, i + 1 < 7 ? 0u : 7u);
+            }
+        }
+        if (variant == 2) {
+            EXPECT_EQ(l.sym_get("w")->addr, 7u);
+            l.watch_repeats(2);
+        }
+        const symbol_list::name_repeat r = l.first_repeat();
+        EXPECT_EQ(r.later, 7u);
+        EXPECT_EQ(r.earlier, 2u);
+        EXPECT_EQ(l.sym_get("w")->addr, 7u);  // lookups are as before
+        EXPECT_EQ(l.sym_get("x")->addr, 3u);
+        EXPECT_EQ(l.sym_get(qa)->addr, 9u);
+        EXPECT_EQ(l.sym_get(qb)->addr, 6u);
+    }
+}
+
 // Lookups between additions, names that agree in their first characters
 // and differ later, every length up to the limit, and the newest record of
 // a name answering for it: the name index agrees with a walk of the list.
