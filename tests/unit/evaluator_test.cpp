@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image_words.h"
 #include "kovel.h"
 
 namespace {
@@ -17,16 +18,6 @@ struct number_case {
     const char* hex;      // the image, when the line assembles
     const char* message;  // a warning (with an image) or the error (without one); "" for none
 };
-
-std::string hex_of(const std::vector<uint8_t>& image) {
-    std::string s;
-    char b[4];
-    for (uint8_t c : image) {
-        std::snprintf(b, sizeof b, "%s%02x", s.empty() ? "" : " ", c);
-        s += b;
-    }
-    return s;
-}
 
 TEST(Evaluator, NumberFormsAtEveryPosition) {
     const number_case cases[] = {

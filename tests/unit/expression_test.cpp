@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "image_words.h"
 #include "kovel.h"
 #include "kovel_operands.h"
 
 namespace {
-
-std::string hex_of(const std::vector<uint8_t>& image) {
-    std::string s;
-    char b[4];
-    for (uint8_t c : image) {
-        std::snprintf(b, sizeof b, "%s%02x", s.empty() ? "" : " ", c);
-        s += b;
-    }
-    return s;
-}
 
 std::string report(const std::string& line, const char* kind, const std::string& message) {
     return "kovel:t.s:1: `" + line + "' " + kind + ":\n" + message + "\n";
