@@ -2,8 +2,8 @@
 // the instruction table, each operand written from its kind by the tests'
 // line maker (tests/support/instruction_text.h): numbers in every base, at
 // the ends of their ranges and one beyond, targets and vector offsets off
-// their alignment, labels, %hi/%lo of labels and numbers, and a start
-// address. Whatever assembles must list back, in the assembler's syntax, to
+// their alignment, labels, %hi/%lo of labels and numbers, numbers written
+// as short expressions of the same value, and a start address. Whatever assembles must list back, in the assembler's syntax, to
 // a line that assembles alone at the same address to the same word; a line
 // whose parts are all in range and aligned must assemble, and, when no label
 // stands in it, to the word the table gives for its values.
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rules.varied_commas = true;
     rules.edges = true;
     rules.symbol_percent = 50;
+    rules.expressions = true;
     // The labels stand at the start (start, and ADDRESS_START, the start
     // address), after the middle line and at the end. A jump names only a
     // label that it reaches from its delay slot: a block of lines may cross

@@ -195,6 +195,8 @@ struct text_rules {
     bool edges = false;          // half the numbers at an end of their range or one beyond it, and
                                  // some targets and vector offsets off their alignment
     int symbol_percent = 0;      // 16-bit immediates as %hi(...) or %lo(...) of line_names::symbol
+    bool expressions = false;    // some numbers as short expressions of the same value ("v + k - k",
+                                 // "v * 1", "(v ^ k) ^ k"); a vector offset never begins with "("
     bool gnu = false;            // GNU as's line too, with registers GNU as takes (gnu_takes)
 };
 
@@ -288,6 +290,19 @@ public:
         return sign + b;
     }
 
+    // A number, or (text_rules::expressions) now and then a short
+    // expression that gives the same value; `parens`: it may begin with "(".
+    std::string value_text(int64_t v, bool parens = true) {
+        if (!rules_.expressions || !c_.chance(30)) return number(v);
+        const int64_t k = c_.pick(1, 255);
+        const auto op = [&](const char* o) { return c_.chance(50) ? std::string(o) : " " + std::string(o) + " "; };
+        switch (c_.pick(0, parens ? 2 : 1)) {
+            case 0: return number(v + k) + op("-") + number(k);
+            case 1: return number(v) + op("*") + "1";
+            default: return "(" + number(v ^ k) + op("^") + number(k) + ")";
+        }
+    }
+
 private:
     int64_t value_in(value_range r) {
         if (rules_.edges && c_.chance(50)) {
@@ -352,7 +367,7 @@ private:
                 break;
             case ps::vector_reg: t.text = vector_name(t.value); break;
             case ps::shift:
-                t.text = number(t.value);
+                t.text = value_text(t.value);
                 t.gnu = std::to_string(t.value);
                 break;
             case ps::simm16:
@@ -361,7 +376,7 @@ private:
                     t.text = t.gnu = (c_.chance(50) ? "%hi(" : "%lo(") + names_.symbol() + ")";
                     t.known = false;
                 } else {
-                    t.text = number(t.value);
+                    t.text = value_text(t.value);
                     t.gnu = std::to_string(t.value);
                 }
                 break;
@@ -375,7 +390,7 @@ private:
                         (p.syntax == ps::branch ? branch_address(pc, t.value) : jump_address(pc, t.value)) +
                         misalign(4));
                     // The assembler reads a 32-bit number: the upper half as negative.
-                    t.text = number(int32_t(to));
+                    t.text = value_text(int32_t(to));
                     t.gnu = std::to_string(int32_t(to));
                 }
                 break;
@@ -388,7 +403,7 @@ private:
                 break;
             case ps::vector_offset: {
                 const int64_t unit = offset_unit(row);
-                t.text = number(t.value * unit + misalign(unit));
+                t.text = value_text(t.value * unit + misalign(unit), false);
                 break;
             }
         }
