@@ -56,3 +56,8 @@ inline std::string_view skip_space(std::string_view s) {
     s.remove_prefix(i);
     return s;
 }
+// `s` without the white space it ends with.
+inline std::string_view drop_space_end(std::string_view s) {
+    while (!s.empty() && is_c_space(s.back())) s.remove_suffix(1);
+    return s;
+}

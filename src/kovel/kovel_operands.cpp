@@ -599,15 +599,12 @@ std::string_view read_before(assembler& a, std::string_view text, size_t at) {
         const uintptr_t w = reinterpret_cast<uintptr_t>(whole.data());
         before = p >= w ? whole.substr(0, size_t(p - w)) : std::string_view();
     }
-    while (!before.empty() && is_c_space(before.back())) before.remove_suffix(1);
-    return before;
+    return drop_space_end(before);
 }
 }  // namespace
 
 void warn_ignored(assembler& a, std::string_view text, size_t at) {
-    std::string_view ignored = text.substr(at);
-    while (!ignored.empty() && is_c_space(ignored.back())) ignored.remove_suffix(1);
-    ignored = skip_space(ignored);
+    const std::string_view ignored = skip_space(drop_space_end(text.substr(at)));
     if (ignored.empty()) return;
     const std::string_view before = read_before(a, text, size_t(ignored.data() - text.data()));
     WARNING(a, "Ignored text `%.*s' after `%.*s'", int(ignored.size()), ignored.data(), int(before.size()),

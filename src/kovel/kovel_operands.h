@@ -217,19 +217,18 @@ int get_cop0_reg(std::string_view token, size_t& used);
 int32_t get_vec(std::string_view token);
 int32_t get_vec(std::string_view token, size_t& used);
 // The same, at once for a whole token of one or two digits after the
-// prefix; VEC_NOT_QUICK for any other token (get_vec reads it then).
-inline constexpr int32_t VEC_NOT_QUICK = INT32_MIN;
-[[gnu::always_inline]] inline int32_t get_vec_quick(std::string_view token) {
+// prefix (into `number`); false for any other token (get_vec reads it then).
+[[gnu::always_inline]] inline bool get_vec_quick(std::string_view token, int32_t& number) {
     size_t p = token.size() > 2 && token[0] == 'v' && token[1] == 'e' ? 2 : 1;
     if (!token.empty() && (token[0] == 'v' || token[0] == '$') && token.size() - p - 1 < 2) {
         const unsigned d0 = unsigned(uint8_t(token[p])) - unsigned('0');
         if (d0 < 10) {
-            if (token.size() == p + 1) return int32_t(d0);
+            if (token.size() == p + 1) return number = int32_t(d0), true;
             const unsigned d1 = unsigned(uint8_t(token[p + 1])) - unsigned('0');
-            if (d1 < 10) return int32_t(d0 * 10 + d1);
+            if (d1 < 10) return number = int32_t(d0 * 10 + d1), true;
         }
     }
-    return VEC_NOT_QUICK;
+    return false;
 }
 
 }  // namespace kovel

@@ -60,8 +60,8 @@ int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::s
 int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 [[gnu::always_inline]] inline int32_t vector_register_value(assembler& a, const rsp::operand_part& part,
                                                             std::string_view text) {
-    const int32_t r = get_vec_quick(text);
-    if (r == VEC_NOT_QUICK) return other_vector_register_value(a, part, text);
+    int32_t r;
+    if (!get_vec_quick(text, r)) return other_vector_register_value(a, part, text);
     if (r > part.max) refuse_text(a, part.invalid, text);
     return r;
 }

@@ -56,7 +56,7 @@ namespace {
     if (nul)
         line = line.substr(0, size_t(nul - begin));
     else if (nl)
-        while (!line.empty() && is_c_space(line.back())) line.remove_suffix(1);
+        line = drop_space_end(line);
     const char* const line_end = begin + line.size();
     if (hash && hash < line_end)
         line = line.substr(0, size_t(hash - begin));
@@ -225,12 +225,6 @@ uint32_t list_size(assembler& a, std::string_view list) {
 // several values is the value's own text.
 enum class quote : uint8_t { name, text };
 
-std::string_view trimmed(std::string_view t) {
-    t = skip_space(t);
-    while (!t.empty() && is_c_space(t.back())) t.remove_suffix(1);
-    return t;
-}
-
 // The value of one element of a data directive, read by its rules; none is
 // an error quoted as `q` says. `end`: where the value's text ends in the
 // element.
@@ -238,7 +232,7 @@ value_read element_value(assembler& a, const directive_text& d, std::string_view
                          const rsp::value_rules& rules, quote q) {
     const value_read v = evaluate(a, element, rules);
     report_failure(a, v, element.substr(0, v.end));
-    if (!v.found) no_value(a, q == quote::name ? v.name : alone ? d.text : trimmed(element));
+    if (!v.found) no_value(a, q == quote::name ? v.name : alone ? d.text : drop_space_end(skip_space(element)));
     return v;
 }
 
@@ -301,7 +295,7 @@ void write_list(assembler& a, const directive_text& d, std::vector<uint8_t>& ima
                 no_value(a, skip_space(element.substr(0, v.end)));
             bits = uint32_t(v.value);
         } else if constexpr (Bits == 16) {
-            if (v.value < INT32_MIN || v.value > INT32_MAX) no_value(a, alone ? d.text : trimmed(element));
+            if (v.value < INT32_MIN || v.value > INT32_MAX) no_value(a, alone ? d.text : drop_space_end(skip_space(element)));
             bits = uint32_t(fit(a, int32_t(v.value), 16));
         } else {
             const int32_t clamped =
