@@ -71,6 +71,13 @@ public:
 
     size_t size() const { return count_; }
 
+    // The number of the newest record named `name` behind the head (records
+    // are numbered in the order they were added, the head as 0), or 0.
+    uint32_t newest_record(std::string_view name) const {
+        const name_slot* slot = find_slot(name);
+        return slot ? slot->record : 0;
+    }
+
     // Names given twice. Records are numbered in the order they were added,
     // the head as 0. After watch_repeats(from), the list notes the first
     // record numbered `from` or later whose name a record numbered `from` or

@@ -256,6 +256,7 @@ struct value_rules {
     bool clamps;   // a single number beyond 32 bits reads as the nearest bound (as sscanf's %i and %d store it)
     bool low_signed = false;  // %lo(...) is sign-extended (a signed 16-bit field)
     bool word = false;        // a single number up to 0xFFFFFFFF fits too, as its 32 bits (-2^31 .. 2^32-1)
+    bool wide = false;        // every single number of 64 bits fits (a constant's value)
 };
 
 // The longest token of a part whose text is cut out of the operand text

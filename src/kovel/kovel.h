@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kovel_constants.h"
 #include "kovel_passes.h"
 #include "rsp_word.h"
 #include "sym.h"
@@ -25,6 +26,7 @@ struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
     symbol_list symbols;   // its head record "ADDRESS_START" at the start address
+    constant_table constants;  // the constants and register names of the source
     std::string filename;
     std::string_view line_text;  // the current line after line-end trimming and comment removal
     int64_t line_number = 0;     // its number, from 1 (a source may hold more than 2^31 lines)

@@ -81,28 +81,79 @@ template <part_syntax Syntax>
     return true;
 }
 
-// Part K of shape S, with what stands before it.
+// The element of a vector register written without "[": the element of
+// the register name it is, if that name holds one.
+[[gnu::cold]] bool named_element(assembler& a, operand_scanner& s, const part_input& vector, part_input& in) {
+    const named_value* name = s.ok() ? register_name_of(a, vector.text) : nullptr;
+    if (!name || !name->regs.has_element) return s.fail();
+    in.number = name->regs.element;
+    in.from_name = true;
+    return true;
+}
+// A register name that holds an element, where an element is written
+// after it, or where no element is read.
+[[gnu::cold]] void check_no_element(assembler& a, std::string_view text, bool written) {
+    const named_value* name = register_name_of(a, text);
+    if (!name || !name->regs.has_element) return;
+    if (written)
+        ERROR(a, "Register name `%.*s' holds an element already", int(text.size()), text.data());
+    ERROR(a, "Register name `%.*s' holds an element, which is not read here", int(text.size()), text.data());
+}
+// A flag written as a register name.
+[[gnu::cold]] bool named_flag(assembler& a, operand_scanner& s, part_input& in) {
+    std::string_view token;
+    operand_scanner peek = s;
+    if (!peek.token(token)) return false;
+    const named_value* name = register_name_of(a, token);
+    if (!name || !name->regs.has_flag) return false;
+    s.skip(token.size());
+    in.number = name->regs.flag;
+    return true;
+}
+
+// Part K of shape S, with what stands before it (the parts before it in
+// `in`).
 template <size_t S, size_t K>
-[[gnu::always_inline]] inline bool scan_part(assembler& a, operand_scanner& s, part_input& in) {
+[[gnu::always_inline]] inline bool scan_part(assembler& a, operand_scanner& s, part_input* parts) {
     constexpr part_plan plan = SHAPES[S].plan[K];
     constexpr part_syntax syntax = plan.part->syntax;
+    part_input& in = parts[K];
     if constexpr (plan.lead == part_lead::comma) {
         if (!s.comma()) return false;
     } else if constexpr (plan.lead == part_lead::index_end) {
-        if (!s.literal(']') || !s.literal(',') || !s.space().ok()) return false;
+        // After an element that a register name gave, no "]" is written.
+        if (parts[K - 1].from_name) [[unlikely]] {
+            if (!s.comma()) return false;
+        } else if (!s.literal(']') || !s.literal(',') || !s.space().ok()) {
+            return false;
+        }
     } else if constexpr (plan.lead == part_lead::bracket) {
-        if (!s.literal('[')) return false;
+        if (!s.at('[')) [[unlikely]]
+            return a.constants.empty() ? s.fail() : named_element(a, s, parts[K - 1], in);
+        s.skip(1);
+        if (!a.constants.empty()) [[unlikely]]
+            check_no_element(a, parts[K - 1].text, true);
     } else if constexpr (plan.lead == part_lead::paren) {
         if (!s.literal('(')) return false;
     }
-    if constexpr (syntax == part_syntax::flag)
+    if constexpr (syntax == part_syntax::flag) {
+        if (!a.constants.empty() && named_flag(a, s, in)) [[unlikely]]
+            return true;
         if (!s.literal(rsp::FLAG_PREFIX)) return false;
-    if constexpr (rsp::token_max(syntax) == 0)
+    }
+    if constexpr (rsp::token_max(syntax) == 0) {
         return pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
-    else if constexpr (read_as_value(syntax))
+    } else if constexpr (read_as_value(syntax)) {
         return value_token<syntax>(a, s, *plan.part, plan.stop, in);
-    else
+    } else if constexpr (syntax == part_syntax::vector_reg &&
+                         !(K + 1 < SHAPES[S].part_count && SHAPES[S].plan[K + 1].lead == part_lead::bracket)) {
+        if (!s.token(in.text, plan.stop)) return false;
+        if (!a.constants.empty()) [[unlikely]]
+            check_no_element(a, in.text, false);
+        return true;
+    } else {
         return s.token(in.text, plan.stop);
+    }
 }
 
 // How many parts of shape S the operand text holds, read in source order
@@ -113,10 +164,10 @@ template <size_t S, size_t... K>
                                                  std::index_sequence<K...>) {
     uint8_t has = 0;
     if constexpr (SHAPES[S].required == SHAPES[S].part_count) {
-        (void)((scan_part<S, K>(a, s, in[K]) && (++has, true)) && ...);
+        (void)((scan_part<S, K>(a, s, in) && (++has, true)) && ...);
         read = s.position();
     } else {
-        (void)((scan_part<S, K>(a, s, in[K]) && (++has, read = s.position(), true)) && ...);
+        (void)((scan_part<S, K>(a, s, in) && (++has, read = s.position(), true)) && ...);
     }
     return has;
 }
@@ -125,14 +176,16 @@ template <size_t S, size_t... K>
 // after a last index and the ")" after a base, when they are missing, and
 // anything else, get a warning; nothing of it is read.
 template <size_t S>
-[[gnu::always_inline]] inline void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t has) {
+[[gnu::always_inline]] inline void unread_text(assembler& a, std::string_view operands, size_t read, uint8_t has,
+                                               const part_input* in) {
     constexpr uint8_t count = SHAPES[S].part_count;
     if constexpr (count > 0) {
         constexpr part_plan last = SHAPES[S].plan[count - 1];
         constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']'
                                  : last.lead == part_lead::paren              ? ')'
                                                                               : '\0';
-        if constexpr (closing != '\0') {
+        // An element that a register name gave has no "]" after it.
+        if constexpr (closing != '\0') if (!(closing == ']' && has == count && in[count - 1].from_name)) {
             if (read + 1 == operands.size() && operands[read] == closing) return;
             if (has == count) {
                 size_t i = read;
@@ -169,7 +222,7 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
     constexpr uint8_t count = SHAPES[S].part_count, required = SHAPES[S].required;
     if constexpr (count == 0) {
         // Nothing after the mnemonic is read.
-        if (!operands.empty()) unread_text<S>(a, operands, 0, 0);
+        if (!operands.empty()) unread_text<S>(a, operands, 0, 0, nullptr);
         return row.match;
     } else {
         constexpr auto parts = std::make_index_sequence<count>{};
@@ -183,7 +236,7 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
         const uint32_t word = row.match | fields<S>(a, row, in, parts);
-        unread_text<S>(a, operands, read, has);
+        unread_text<S>(a, operands, read, has, in);
         return word;
     }
 }

@@ -343,7 +343,8 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     size_t first_group_closed = 0;  // pieces read when the group opened first was closed
     bool literal_overflow = false, zero = false;
     uint64_t first_literal = 0;  // the magnitude of a single number
-    std::string_view undefined, too_large;
+    std::string_view undefined, unusable, too_large;
+    bool name_constant = false;  // the last name read is a constant's
     size_t open_groups = 0;
     const auto note = [&](piece p, op o = op::paren) {
         if (pieces == 0) first = p, first_op = o;
@@ -391,13 +392,15 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
                 close == std::string_view::npos ? std::string_view() : t.substr(i + open_len, close - i - open_len);
             if (close != std::string_view::npos && a.trace)
                 TRACE(a, "DEBUG:%s:%i:hi/lo of symbol `%.*s'\n", __FILE__, __LINE__, int(name.size()), name.data());
-            uint32_t addr;
-            if (close != std::string_view::npos && a.symbols.sym_addr(name, addr)) {
+            int64_t named;
+            name_meaning m;
+            if (close != std::string_view::npos &&
+                ((m = look_up_name(a, name, named)) == name_meaning::address || m == name_meaning::constant)) {
                 note(piece::other, open);
                 note(piece::name);
                 note(piece::other);
                 if (open_groups == 0 && first_group_closed == 0 && first_op == open) first_group_closed = pieces;
-                values[nvalues++] = half_of(int64_t(addr), open, rules.low_signed);
+                values[nvalues++] = half_of(named, open, rules.low_signed);
                 i = end = close + 1;
                 goto after_term;
             }
@@ -432,12 +435,16 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
             size_t e = i + 1;
             while (e < t.size() && name_char(t[e])) ++e;
             const std::string_view name = t.substr(i, e - i);
-            uint32_t addr;
-            if (a.symbols.sym_addr(name, addr)) {
-                v = addr;
+            int64_t named;
+            const name_meaning m = look_up_name(a, name, named);
+            if (m == name_meaning::address || m == name_meaning::constant) {
+                v = uint64_t(named);
+            } else if (m == name_meaning::unusable) {
+                if (unusable.empty()) unusable = name;
             } else if (undefined.empty()) {
                 undefined = name;
             }
+            name_constant = m == name_meaning::constant;
             note(piece::name);
             r.name = name;
             i = e;
@@ -484,6 +491,11 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     const bool single_literal = first == piece::literal ? pieces == 1 : pieces == 2 && signed_literal;
     const bool single_name = pieces == 1 && first == piece::name;
     const bool single_half = (first_op == op::high || first_op == op::low) && first_group_closed == pieces;
+    if (!unusable.empty()) {
+        r.fail = value_read::failure::unusable;
+        r.name = unusable;
+        return r;
+    }
     // An undefined name alone, or alone in a half, is no value.
     if (!undefined.empty() && (single_name || ((first_op == op::high || first_op == op::low) && pieces <= 3 &&
                                                second == piece::name))) {
@@ -500,10 +512,13 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
         // The position's 32-bit rules; where names come after numbers, a
         // number that does not fit may be a name.
         const bool negative = first_op == op::neg && first != piece::literal;
-        const uint64_t largest = negative ? uint64_t(1) << 31 : rules.word ? UINT32_MAX : (uint64_t(1) << 31) - 1;
+        const uint64_t largest = rules.wide   ? UINT64_MAX
+                                 : negative   ? uint64_t(1) << 31
+                                 : rules.word ? UINT32_MAX
+                                              : (uint64_t(1) << 31) - 1;
         if (!literal_overflow && first_literal <= largest) {
             r.found = true;
-            r.value = negative ? -int64_t(first_literal) : int64_t(first_literal);
+            r.value = negative ? int64_t(0 - first_literal) : int64_t(first_literal);
             r.name = {};
             return r;
         }
@@ -552,8 +567,11 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     }
     r.found = true;
     r.name = single_name ? r.name : std::string_view();
-    if (single_name) {
+    if (single_name && !name_constant) {
         r.value = int32_t(uint32_t(value));
+    } else if (single_name) {
+        r.value = value;
+        r.computed = true;
     } else if (single_half) {
         r.value = value;
         r.half = first_op == op::high ? value_read::half_kind::high : value_read::half_kind::low;
@@ -565,6 +583,13 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
 }
 
 }  // namespace evaluator_detail
+
+bool is_value_name(std::string_view t) {
+    if (t.empty() || !evaluator_detail::name_start(t[0])) return false;
+    for (char c : t)
+        if (!evaluator_detail::name_char(c)) return false;
+    return true;
+}
 
 void report_expression_error(assembler& a, const value_read& v, std::string_view text) {
     using f = value_read::failure;
@@ -582,6 +607,18 @@ void report_expression_error(assembler& a, const value_read& v, std::string_view
                   EXPRESSION_DEPTH_MAX);
         case f::too_large:
             ERROR(a, "Number `%.*s' does not fit 64 bits", int(v.name.size()), v.name.data());
+        case f::unusable: {
+            const named_value* c = a.constants.find(v.name);
+            const int n = int(v.name.size());
+            if (c && c->is_register)
+                ERROR(a, "Register name `%.*s' used as a value in `%.*s'", n, v.name.data(), int(text.size()),
+                      text.data());
+            if (c && !c->set)
+                ERROR(a, "Constant `%.*s' used before it is set (on line %lld)", n, v.name.data(),
+                      static_cast<long long>(c->line));
+            ERROR(a, "Value of `%.*s' not known in the first pass (it needs a label further down)", n,
+                  v.name.data());
+        }
     }
 }
 

@@ -23,7 +23,10 @@ struct value_read {
     // Why a text gave no value: `no_value` is the position's own message
     // (no number, an undefined name standing alone, an expression that does
     // not parse); the others are errors of an expression.
-    enum class failure : uint8_t { none, no_value, unclosed, undefined, division_by_zero, too_deep, too_large };
+    // `unusable`: a name that stands for no value here (a register name,
+    // a constant used above the line that sets it, or one whose value the
+    // first pass cannot know yet).
+    enum class failure : uint8_t { none, no_value, unclosed, undefined, division_by_zero, too_deep, too_large, unusable };
     bool found = false;  // a value: a symbol's address, a number that fits the rules, or an expression's result
     bool computed = false;  // an expression with an operator: `value` is its 64-bit result, not checked here
     half_kind half = half_kind::none;  // the whole text is one %hi(...) or %lo(...)
@@ -76,6 +79,40 @@ struct value_read {
     return true;
 }
 
+// What a name stands for where a value is read.
+enum class name_meaning : uint8_t {
+    none,      // nothing: no constant and no symbol has the name
+    address,   // a symbol's address (`value`: 0 to 2^32-1)
+    constant,  // a constant of the source, as set last above this line (`value`: 64 bits)
+    unusable,  // a name of the source that stands for no value here (value_read::failure::unusable)
+};
+// The constants of the source hide the symbols of their names.
+[[gnu::always_inline]] inline name_meaning look_up_name(const assembler& a, std::string_view name, int64_t& value) {
+    if (!a.constants.empty()) [[unlikely]] {
+        if (const named_value* c = a.constants.find(name)) {
+            if (c->is_register || !c->set || !c->known) return name_meaning::unusable;
+            value = c->value;
+            return name_meaning::constant;
+        }
+    }
+    uint32_t addr;
+    if (!a.symbols.sym_addr(name, addr)) return name_meaning::none;
+    value = addr;
+    return name_meaning::address;
+}
+
+// The register name of the source that `token` is, set above this line;
+// none when there is no such name.
+inline const named_value* register_name_of(const assembler& a, std::string_view token) {
+    if (a.constants.empty()) return nullptr;
+    const named_value* c = a.constants.find(token);
+    return c && c->is_register && c->set ? c : nullptr;
+}
+
+// Whether `t` is a name that an expression reads as one term: a letter,
+// "_", "." or "$" first, then those and digits.
+bool is_value_name(std::string_view t);
+
 // Where an expression cannot go on: the end of the text and the characters
 // that end an operand (",", "]", ")", "(", "[") or a line. Any other
 // character after a number or a name may continue an expression (an
@@ -96,6 +133,22 @@ value_read expression(assembler& a, std::string_view text, size_t at, size_t tok
 bool operator_follows(std::string_view text, size_t at);
 // A single number that does not fit 32 bits, by the rules.
 bool fit_number(int64_t v, const rsp::value_rules& rules, value_read& r);
+// A name that stands alone, read up to `end`: a symbol's address as a
+// 32-bit two's-complement number; a constant's value, for the caller to
+// check as an expression's; or the failure of a name that has no value.
+inline value_read named_value_read(name_meaning m, int64_t value, std::string_view name, size_t end) {
+    value_read r;
+    r.end = end;
+    r.name = name;
+    if (m == name_meaning::unusable) {
+        r.fail = value_read::failure::unusable;
+        return r;
+    }
+    r.found = true;
+    r.computed = m == name_meaning::constant;
+    r.value = r.computed ? value : int64_t(int32_t(uint32_t(value)));
+    return r;
+}
 }  // namespace evaluator_detail
 
 // The end of the first token of `text` from `at`: up to white space or a comma.
@@ -139,21 +192,16 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
     // text is its token, unless an expression runs on past the token).
     if (rules.names == rsp::names_rule::first && at < text.size() &&
         !(rules.halves && text[at] == '%' && (text.substr(at, 4) == "%hi(" || text.substr(at, 4) == "%lo("))) {
-        uint32_t addr;
-        if (a.symbols.sym_addr(text.substr(at), addr)) {
-            r.found = true;
-            r.value = int32_t(addr);
-            r.end = text.size();
-            r.name = text.substr(at);
-            return r;
-        }
+        int64_t named;
+        if (const name_meaning m = look_up_name(a, text.substr(at), named); m != name_meaning::none)
+            return evaluator_detail::named_value_read(m, named, text.substr(at), text.size());
     }
     int64_t v;
     size_t e;
     if (!(rules.halves && at < text.size() && text[at] == '%') && quick_number(text.substr(at), rules.base, v, e) &&
         alone(at + e)) {
         r.end = at + e;
-        if ((v >= INT32_MIN && v <= INT32_MAX) || (rules.word && v > 0 && v <= int64_t(UINT32_MAX))) {
+        if ((v >= INT32_MIN && v <= INT32_MAX) || (rules.word && v > 0 && v <= int64_t(UINT32_MAX)) || rules.wide) {
             r.found = true;
             r.value = v;
             return r;
@@ -166,14 +214,11 @@ inline constexpr int EXPRESSION_DEPTH_MAX = 128;
         // A token from which no number can be read is a name.
         const char c = text[at], d = at + 1 < text.size() ? text[at + 1] : '\0';
         const auto digit = [](char x) { return x >= '0' && x <= '9'; };
-        uint32_t addr;
-        if (!digit(c) && !((c == '-' || c == '+') && digit(d)) &&
-            a.symbols.sym_addr(text.substr(at, token - at), addr) && alone(token)) {
-            r.found = true;
-            r.value = int32_t(addr);
-            r.end = token;
-            r.name = text.substr(at, token - at);
-            return r;
+        int64_t named;
+        if (!digit(c) && !((c == '-' || c == '+') && digit(d)) && alone(token)) {
+            const name_meaning m = look_up_name(a, text.substr(at, token - at), named);
+            if (m != name_meaning::none)
+                return evaluator_detail::named_value_read(m, named, text.substr(at, token - at), token);
         }
     }
     if (token == std::string_view::npos || token < at) token = token_end(text, at);

@@ -23,6 +23,7 @@ struct part_input {
     std::string_view text;
     int32_t number = 0;
     bool present = true;  // false: an optional part (jalr's link) left out
+    bool from_name = false;  // an element that a register name gave (`.equ k1, v5[15]`)
 };
 
 // "`%.*s' ..." messages of a part, quoting `text`.

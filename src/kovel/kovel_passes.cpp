@@ -324,12 +324,37 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     after_value(a, d.operand, size_t(end - copy.c_str()));
 }
 
+// ---- names ---------------------------------------------------------------------------
+
+// `.equ NAME, value` and `.set NAME, value`, in either pass.
+template <definition_kind Kind>
+void define_named(assembler& a, const directive_text& d) {
+    const std::string_view operand = skip_space(d.operand);
+    const size_t comma = operand.find(',');
+    if (comma == std::string_view::npos) {
+        const char* keyword = Kind == definition_kind::set ? ".set" : ".equ";
+        ERROR(a, "Syntax error: `%s' takes a name and a value (`%s NAME, value')", keyword, keyword);
+    }
+    define_name(a, Kind, drop_space_end(operand.substr(0, comma)), operand.substr(comma + 1));
+}
+template <definition_kind Kind>
+void define_named(assembler& a, const directive_text& d, std::vector<uint8_t>&) {
+    define_named<Kind>(a, d);
+}
+// `NAME = value`: the whole text.
+void assign(assembler& a, const directive_text& d) {
+    std::string_view name, value;
+    if (split_assignment(d.text, name, value)) define_name(a, definition_kind::assign, name, value);
+}
+void assign(assembler& a, const directive_text& d, std::vector<uint8_t>&) { assign(a, d); }
+
 // What each pass does with a directive. No directive switches sections or
 // reserves space.
 struct directive {
     std::string_view keyword;
     void (*first)(assembler& a, const directive_text& d);
     void (*second)(assembler& a, const directive_text& d, std::vector<uint8_t>& image);
+    bool defines_name = false;  // it sets a constant or a register name
 };
 
 // Tried in this order; a keyword matches when the text begins with it
@@ -346,21 +371,26 @@ constexpr directive DIRECTIVES[] = {
     {".single", reserve<4, 4>, write_single},
     {".half", reserve_list<2, 2>, write_list<16, NUMBER_VALUE, quote::text>},
     {".byte", reserve_list<1, 1>, write_list<8, BYTE_VALUE, quote::text>},
+    {".equ", define_named<definition_kind::equ>, define_named<definition_kind::equ>, true},
+    {".set", define_named<definition_kind::set>, define_named<definition_kind::set>, true},
+    // `NAME = value`, found by its "=" (no keyword: the text is the whole line's)
+    {"", assign, assign, true},
 };
 static_assert(std::size(DIRECTIVES) <= 0xFF - LAID_DIRECTIVE);
+constexpr uint8_t ASSIGNMENT = uint8_t(std::size(DIRECTIVES) - 1);
 
 // The keywords by their second character (the first is always "."): for
 // each character, the keywords that have it there, one bit each.
 struct directive_index {
-    uint16_t by_second[256] = {};
+    uint32_t by_second[256] = {};
 };
 constexpr directive_index DIRECTIVE_INDEX = [] {
     directive_index t;
     for (size_t k = 0; k < std::size(DIRECTIVES); ++k)
-        t.by_second[uint8_t(DIRECTIVES[k].keyword[1])] |= uint16_t(1u << k);
+        if (DIRECTIVES[k].keyword.size() >= 2) t.by_second[uint8_t(DIRECTIVES[k].keyword[1])] |= uint32_t(1u) << k;
     return t;
 }();
-static_assert(std::size(DIRECTIVES) <= 16);
+static_assert(std::size(DIRECTIVES) <= 32);
 
 // The number of the first keyword that `text` begins with, or -1. Only the
 // keywords whose second character is the text's are compared, in the
@@ -413,7 +443,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
         std::string_view text = skip_space(line.substr(std::min(from - line_at, line.size())));
         while (!text.empty()) {
             std::string_view operands;
-            if (text[0] == '.' || find_instruction(a, text, operands)) break;
+            std::string_view name, value;
+            if (text[0] == '.' || find_instruction(a, text, operands) || split_assignment(text, name, value)) break;
             const size_t colon = text.find(':');
             if (colon == std::string_view::npos) return;
             if (!each(text.substr(0, colon), line_at)) return;
@@ -474,6 +505,11 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     if (name == a.symbols.head()->name)
         ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
               name.data());
+    if (!a.constants.empty()) [[unlikely]] {
+        if (const named_value* c = a.constants.find(name); c && c->set)
+            ERROR(a, "Name `%.*s' already defined on line %lld as a constant", int(name.size()), name.data(),
+                  static_cast<long long>(c->line));
+    }
     a.symbols.sym_add(name, a.pc_curr);
     pass_record& r = a.passes;
     if (r.run_count == 0 || r.run_laid != r.laid.size()) {
@@ -491,10 +527,26 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
 // mnemonic) or a directive is laid out and recorded for the second pass; a
 // label takes the current address, and what follows its ":" is a text of
 // its own; anything else is an unrecognised line.
+// A definition of a name lays out nothing, so it does not part the labels
+// before it from the text after them.
+void lay_definition(assembler& a, std::string_view text, uint8_t k) {
+    pass_record& r = a.passes;
+    const bool in_run = r.run_count != 0 && r.run_laid == r.laid.size();
+    r.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
+    if (in_run) ++r.run_laid;
+}
+
 void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
+            if (!operands.empty() && operands[0] == '=') [[unlikely]] {
+                std::string_view name, value;
+                if (split_assignment(text, name, value)) {
+                    assign(a, {text, text});
+                    return lay_definition(a, text, ASSIGNMENT);
+                }
+            }
             align_laid(a, 4, "instruction");
             a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
@@ -502,13 +554,44 @@ void lay_text(assembler& a, std::string_view text) {
         }
         if (text[0] == '.') {
             const int k = find_directive(text);
-            if (k < 0) ERROR(a, "Unrecognized line\n");
+            if (k < 0) {
+                std::string_view name, value;
+                if (!split_assignment(text, name, value)) ERROR(a, "Unrecognized line\n");
+                assign(a, {text, text});
+                return lay_definition(a, text, ASSIGNMENT);
+            }
             DIRECTIVES[k].first(a, split_directive(text, k));
+            if (DIRECTIVES[k].defines_name) return lay_definition(a, text, uint8_t(k));
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
+        {
+            std::string_view name, value;
+            if (split_assignment(text, name, value)) {
+                assign(a, {text, text});
+                return lay_definition(a, text, ASSIGNMENT);
+            }
+        }
         text = define_label(a, text);
         if (text.empty()) return;
+    }
+}
+
+// The constants join the symbols for the symbol file, each with the value
+// it was set to last (hiding a symbol of its name, as in the source); a
+// value that the file's 32 bits cannot hold is left out, with a warning.
+// Register names are no addresses and stay out.
+void add_constant_symbols(assembler& a) {
+    for (const named_value& c : a.constants.entries()) {
+        if (c.is_register) continue;
+        if (c.value < INT32_MIN || c.value > int64_t(UINT32_MAX)) {
+            report_at_line(a, c.line_at, [&] {
+                WARNING(a, "Constant `%.*s' (%lld) is not written to the symbol file: it does not fit 32 bits",
+                        int(c.name.size()), c.name.data(), static_cast<long long>(c.value));
+            });
+            continue;
+        }
+        a.symbols.sym_add(c.name, uint32_t(uint64_t(c.value)));
     }
 }
 
@@ -526,6 +609,7 @@ int64_t first_pass(assembler& a) {
     r.run_count = r.run_laid = 0;
     r.first_label = uint32_t(a.symbols.size());
     a.symbols.watch_repeats(r.first_label);
+    a.constants.begin_pass();
     r.line_pending = false;
     r.counted_at = 0;
     r.counted_line = 1;
@@ -549,6 +633,7 @@ int64_t first_pass(assembler& a) {
 int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     pass_record& r = a.passes;
     if (!r.complete) return -1;
+    a.constants.begin_pass();
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
     r.counted_at = 0;
@@ -569,6 +654,18 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     }
     r.line_pending = false;
     return int64_t(a.laid_out);
+}
+
+int64_t source_label_line(assembler& a, std::string_view name) {
+    const uint32_t record = a.symbols.newest_record(name);
+    const uint32_t first = a.passes.first_label;
+    if (record < first || first == 0) return 0;
+    size_t at = first, line_at = 0;
+    walk_labels(a, 0, 0, [&](std::string_view, size_t line) {
+        line_at = line;
+        return ++at <= record;
+    });
+    return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
 }
 
 void locate_line(assembler& a) {
@@ -621,7 +718,10 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
             data.clear();
             return KOVEL_FAILED;
         }
-        if (symbols_out) append_symbol_file(a.symbols, *symbols_out);
+        if (symbols_out) {
+            add_constant_symbols(a);
+            append_symbol_file(a.symbols, *symbols_out);
+        }
         return size;
     } catch (const source_error&) {
         data.clear();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace kovel {
@@ -69,6 +70,10 @@ int64_t first_pass(assembler& a);
 // Writes the image into `buffer` (of the first pass's size) from what the
 // first pass laid out; returns the size laid out. Throws source_error.
 int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer);
+
+// The line on which a label of the source named `name` is defined (the
+// first pass knows the labels above the current line), or 0.
+int64_t source_label_line(assembler& a, std::string_view name);
 
 // Sets the current line's text and number for the pending line.
 void locate_line(assembler& a);

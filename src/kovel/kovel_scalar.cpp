@@ -12,7 +12,13 @@ void refuse_text(assembler& a, const char* message, std::string_view text) {
 
 int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::string_view text, bool cop0) {
     size_t used = text.size();
-    const int r = !within_limit(part, text) ? -1 : cop0 ? get_cop0_reg(text, used) : get_other_reg(text, used);
+    int r = !within_limit(part, text) ? -1 : cop0 ? get_cop0_reg(text, used) : get_other_reg(text, used);
+    if (r < 0 || used < text.size()) {
+        if (const named_value* name = register_name_of(a, text)) {
+            r = cop0 ? name->regs.cop0 : name->regs.scalar;
+            used = text.size();
+        }
+    }
     if (r < 0) refuse_text(a, part.invalid, text);
     if (used < text.size()) warn_ignored(a, text, used);
     return r;

@@ -169,6 +169,8 @@ public:
         while (pos_ < n_ && is_c_space(t_[pos_])) ++pos_;
         return *this;
     }
+    // Whether the text goes on with `c` (nothing is consumed).
+    bool at(char c) const { return !failed_ && pos_ < n_ && t_[pos_] == c; }
     // A literal character or word of a pattern.
     [[gnu::always_inline]] bool literal(char c) {
         if (failed_ || pos_ >= n_ || t_[pos_] != c) return fail();

@@ -8,7 +8,13 @@ namespace kovel {
 
 int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     size_t used = text.size();
-    const int32_t r = within_limit(part, text) ? get_vec(text, used) : -1;
+    int32_t r = within_limit(part, text) ? get_vec(text, used) : -1;
+    if (r < 0 || used < text.size()) {
+        if (const named_value* name = register_name_of(a, text)) {
+            r = name->regs.vector;
+            used = text.size();
+        }
+    }
     if (r < part.min || r > part.max) refuse_text(a, part.invalid, text);
     if (used < text.size()) warn_ignored(a, text, used);
     return r;
