@@ -3,7 +3,9 @@
 // line maker (tests/support/instruction_text.h): numbers in every base, at
 // the ends of their ranges and one beyond, targets and vector offsets off
 // their alignment, labels, %hi/%lo of labels and numbers, numbers written
-// as short expressions of the same value, and a start address. Whatever assembles must list back, in the assembler's syntax, to
+// as short expressions of the same value (some over constants: defined
+// once, set again between lines, or labels by another name), register names,
+// and a start address. Whatever assembles must list back, in the assembler's syntax, to
 // a line that assembles alone at the same address to the same word; a line
 // whose parts are all in range and aligned must assemble, and, when no label
 // stands in it, to the word the table gives for its values.
@@ -75,14 +77,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     bool beyond = false;  // a number beyond 32 bits in %hi/%lo
     names.symbol = [&] { return symbol_or_number(choose, beyond); };
+
+    // Constants: two defined once at the top, one set again between lines;
+    // the labels by other names (a jump or branch may name them).
+    std::string source;
+    const int64_t once[2] = {in.ConsumeIntegralInRange<int64_t>(-70000, 70000), in.ConsumeIntegral<int32_t>()};
+    int64_t again = in.ConsumeIntegralInRange<int64_t>(-300, 300);
+    source += ".equ K0, " + std::to_string(once[0]) + "\nK1 = " + std::to_string(once[1]) + "\n.set S, " +
+              std::to_string(again) + "\n";
+    for (const char* label : LABELS) source += std::string("L_") + label + " = " + label + "\n";
+    names.constant = [&]() -> std::pair<std::string, int64_t> {
+        switch (choose.below(3)) {
+            case 0: return {"K0", once[0]};
+            case 1: return {"K1", once[1]};
+            default: return {"S", again};
+        }
+    };
+    const auto plain_target = names.target;
+    names.target = [&](rsp::part_syntax s) {
+        const std::string label = plain_target(s);
+        return !label.empty() && choose.chance(30) ? "L_" + label : label;
+    };
+    // Register names for a few registers of each kind.
+    int64_t scalar_named[3], vector_named[3];
+    for (int i = 0; i < 3; ++i) {
+        scalar_named[i] = in.ConsumeIntegralInRange<int64_t>(0, 31);
+        vector_named[i] = in.ConsumeIntegralInRange<int64_t>(0, 31);
+        source += ".equ reg_s" + std::to_string(i) + ", $" + std::to_string(scalar_named[i]) + "\n";
+        source += ".equ reg_v" + std::to_string(i) + ", v" + std::to_string(vector_named[i]) + "\n";
+    }
+    names.register_name = [&](rsp::part_syntax s, int64_t number) {
+        const bool vector = s == rsp::part_syntax::vector_reg;
+        for (int i = 0; i < 3; ++i)
+            if ((vector ? vector_named : scalar_named)[i] == number)
+                return std::string(vector ? "reg_v" : "reg_s") + std::to_string(i);
+        return std::string();
+    };
     testgen::line_maker maker(choose, rules, names);
 
-    std::string source = "start:\n";
+    source += "start:\n";
     std::vector<testgen::line> lines;
     count = in.ConsumeIntegralInRange(1, 8);
     for (int i = 0; i < count; ++i) {
         const rsp::op_row& r = *rows[in.ConsumeIntegralInRange<size_t>(0, rows.size() - 1)];
         line_pc = pc + 4 * uint32_t(i);
+        if (choose.chance(20)) {
+            again = choose.pick(-300, 300);
+            source += ".set S, " + std::to_string(again) + "\n";
+        }
         testgen::line l = maker.make(r, line_pc);
         // Whatever follows the mnemonic of a row without operands is ignored.
         if (r.ops.count == 0 && choose.chance(50)) l.text += " anything";

@@ -34,7 +34,9 @@ inline gnu_probe make_gnu_probe(const std::vector<const rsp::op_row*>& rows) {
     chooser choose = engine_chooser(rng);
     text_rules rules;
     rules.gnu = true;
-    line_maker maker(choose, rules, {[](rsp::part_syntax) { return std::string("P"); }, {}});
+    line_names names;
+    names.target = [](rsp::part_syntax) { return std::string("P"); };
+    line_maker maker(choose, rules, names);
     for (const rsp::op_row* r : rows) {
         p.source += maker.make(*r, 0x80).gnu + "\n";
         p.row_of_line.push_back(r);

@@ -206,6 +206,13 @@ struct line_names {
     std::function<std::string(rsp::part_syntax)> target;
     // What %hi(...) and %lo(...) hold: a symbol or a number.
     std::function<std::string()> symbol;
+    // A constant as the line sees it: its name and value (an empty name:
+    // none). Numbers written as expressions (text_rules::expressions) may
+    // use it.
+    std::function<std::pair<std::string, int64_t>()> constant;
+    // A register name for register `number` of the kind that `syntax` reads
+    // (scalar, base, vector), or an empty name.
+    std::function<std::string(rsp::part_syntax syntax, int64_t number)> register_name;
 };
 
 // One part as drawn.
@@ -296,6 +303,10 @@ public:
         if (!rules_.expressions || !c_.chance(30)) return number(v);
         const int64_t k = c_.pick(1, 255);
         const auto op = [&](const char* o) { return c_.chance(50) ? std::string(o) : " " + std::string(o) + " "; };
+        if (names_.constant && c_.chance(40)) {
+            const auto [name, value] = names_.constant();
+            if (!name.empty()) return number(v - value) + op("+") + name;
+        }
         switch (c_.pick(0, parens ? 2 : 1)) {
             case 0: return number(v + k) + op("-") + number(k);
             case 1: return number(v) + op("*") + "1";
@@ -349,11 +360,17 @@ private:
             return c_.pick(1, unit - 1);
         };
         auto name_for = [&](ps s) { return names_.target ? names_.target(s) : std::string(); };
+        // A register name where the names give one, now and then.
+        const auto named_register = [&](ps s) {
+            if (!names_.register_name || !c_.chance(30)) return;
+            if (std::string name = names_.register_name(s, t.value); !name.empty()) t.text = name;
+        };
         switch (p.syntax) {
             case ps::scalar_reg:
             case ps::base:
                 t.text = scalar_name(t.value);
                 t.gnu = gnu_reg(t.value);
+                named_register(p.syntax);
                 break;
             case ps::link:
                 if (!pinned && c_.chance(50)) t.value = rsp::REG_LINK;
@@ -365,7 +382,10 @@ private:
                 t.text = cop0_name(t.value);
                 t.gnu = gnu_reg(t.value);
                 break;
-            case ps::vector_reg: t.text = vector_name(t.value); break;
+            case ps::vector_reg:
+                t.text = vector_name(t.value);
+                named_register(p.syntax);
+                break;
             case ps::shift:
                 t.text = value_text(t.value);
                 t.gnu = std::to_string(t.value);
