@@ -51,7 +51,7 @@ struct keyed_name_hash {
 // The names of one assembly, in the order of their first definitions.
 class constant_table {
 public:
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return count_ == 0; }
     named_value* find(std::string_view name) {
         const auto it = index_.find(name);
         return it == index_.end() ? nullptr : &entries_[it->second];
@@ -65,6 +65,7 @@ public:
         index_.emplace(name, uint32_t(entries_.size()));
         named_value& v = entries_.emplace_back();
         v.name = name;
+        ++count_;
         return v;
     }
     // A new pass: no name is set above its first line.
@@ -76,6 +77,7 @@ public:
 private:
     std::deque<named_value> entries_;  // never moved: finds stay valid as names are added
     std::unordered_map<std::string_view, uint32_t, keyed_name_hash> index_;
+    size_t count_ = 0;  // entries_.size(), read where no name has been defined yet
 };
 
 struct assembler;

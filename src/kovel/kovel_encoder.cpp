@@ -20,7 +20,8 @@ using rsp::part_syntax;
 
 // A number within the pattern, read by the part's rules: an expression,
 // whose errors stop the run at once; no value is a part that is not there.
-bool pattern_number(assembler& a, operand_scanner& s, const rsp::value_rules& rules, int32_t& out) {
+[[gnu::always_inline]] inline bool pattern_number(assembler& a, operand_scanner& s, const rsp::value_rules& rules,
+                                                  int32_t& out) {
     if (!s.ok()) return false;
     const std::string_view rest = s.rest();
     const value_read v = evaluate(a, rest, rules);

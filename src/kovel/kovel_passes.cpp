@@ -494,8 +494,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
 
 // A text that is no instruction and no directive: a label, which takes the
 // current address; what follows its ":" is returned, a text of its own.
-[[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text) {
-    size_t colon = text.find(':');
+[[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text, size_t colon) {
     if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
     std::string_view name = text.substr(0, colon);
     if (name.empty()) ERROR(a, "Empty label");
@@ -529,24 +528,26 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
 // its own; anything else is an unrecognised line.
 // A definition of a name lays out nothing, so it does not part the labels
 // before it from the text after them.
-void lay_definition(assembler& a, std::string_view text, uint8_t k) {
+[[gnu::noinline]] void lay_definition(assembler& a, std::string_view text, uint8_t k) {
     pass_record& r = a.passes;
     const bool in_run = r.run_count != 0 && r.run_laid == r.laid.size();
     r.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
     if (in_run) ++r.run_laid;
 }
 
+// `NAME = value`, defined and laid out; false for any other text.
+[[gnu::cold, gnu::noinline]] bool lay_assignment(assembler& a, std::string_view text) {
+    std::string_view name, value;
+    if (!split_assignment(text, name, value)) return false;
+    assign(a, {text, text});
+    lay_definition(a, text, ASSIGNMENT);
+    return true;
+}
+
 void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
-            if (!operands.empty() && operands[0] == '=') [[unlikely]] {
-                std::string_view name, value;
-                if (split_assignment(text, name, value)) {
-                    assign(a, {text, text});
-                    return lay_definition(a, text, ASSIGNMENT);
-                }
-            }
             align_laid(a, 4, "instruction");
             a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
             advance(a, 4);
@@ -555,24 +556,18 @@ void lay_text(assembler& a, std::string_view text) {
         if (text[0] == '.') {
             const int k = find_directive(text);
             if (k < 0) {
-                std::string_view name, value;
-                if (!split_assignment(text, name, value)) ERROR(a, "Unrecognized line\n");
-                assign(a, {text, text});
-                return lay_definition(a, text, ASSIGNMENT);
+                if (lay_assignment(a, text)) return;
+                ERROR(a, "Unrecognized line\n");
             }
             DIRECTIVES[k].first(a, split_directive(text, k));
             if (DIRECTIVES[k].defines_name) return lay_definition(a, text, uint8_t(k));
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
-        {
-            std::string_view name, value;
-            if (split_assignment(text, name, value)) {
-                assign(a, {text, text});
-                return lay_definition(a, text, ASSIGNMENT);
-            }
-        }
-        text = define_label(a, text);
+        // A text without ":" may be an assignment.
+        const size_t colon = text.find(':');
+        if (colon == std::string_view::npos && lay_assignment(a, text)) return;
+        text = define_label(a, text, colon);
         if (text.empty()) return;
     }
 }

@@ -71,8 +71,6 @@ TEST(Constants, EachUseSeesTheValueSetLastAboveIt) {
          "4A631050 C9012001 00094080 03100010"},
         {".set A, 8\n.byte 1\n.align A\n.set A, 2\n.byte A\n", "01000000 00000000 02"},
         {"T = target\nbeq zero, zero, T\nnop\ntarget: j T\n", "10000001 00000000 08000022"},
-        // A name that is also a mnemonic.
-        {"nop = 5\n.word nop\nnop\n", "00000005 00000000"},
         // After a label on the same line.
         {"here: AT = here + 4\n.word AT\n", "00000084"},
     };
@@ -87,6 +85,10 @@ TEST(Constants, ValuesReadToTheirEnd) {
     const assembled r = assemble(".equ X, 1 junk\n.word X\n");
     EXPECT_EQ(r.hex, "00000001");
     EXPECT_EQ(r.messages, warning(1, ".equ X, 1 junk", "Ignored text `junk' after `.equ X, 1'"));
+    // A line that begins with a mnemonic is an instruction: `= 5' is text it does not read.
+    const assembled m = assemble("nop = 5\n");
+    EXPECT_EQ(m.hex, "00000000");
+    EXPECT_EQ(m.messages, warning(1, "nop = 5", "Ignored text `= 5' after `nop'"));
 }
 
 // A register name reads as the register it stands for: each source with
