@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "source_messages.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ assembled assemble(const std::string& source, const std::string* symbols_in = nu
     return r;
 }
 
-std::string error(int line, const std::string& text, const std::string& message) {
-    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Error assembling:\n" + message + "\n";
-}
-std::string warning(int line, const std::string& text, const std::string& message) {
-    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Warning:\n" + message + "\n";
-}
 
 struct value_case {
     const char* source;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "source_messages.h"
 #include "kovel_scanner.h"
 
 namespace {
@@ -31,12 +32,6 @@ assembled assemble(const std::string& source, uint32_t pc = 0x80, const std::str
     return r;
 }
 
-std::string error(int line, const std::string& text, const std::string& message) {
-    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Error assembling:\n" + message + "\n";
-}
-std::string warning(int line, const std::string& text, const std::string& message) {
-    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Warning:\n" + message + "\n";
-}
 
 struct image_case {
     const char* source;
