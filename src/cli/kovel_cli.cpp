@@ -19,7 +19,8 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                           {"-o OUTPUT    Select output file ( `-' for stdout)",
                            "-e ADDRESS   Set start address (default: 0x80)", "-h           This help",
                            "-v           Version information", "-S FILE      Write symbols to FILE",
-                           "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors"},
+                           "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors",
+                           "-l FILE      Write a listing of the assembly to FILE"},
                           status);
 }
 
@@ -51,6 +52,9 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     output_file symbols_out;
     std::string symbols_out_name;
     bool symbols_out_failed = false;
+    output_file listing_out;
+    std::string listing_out_name;
+    bool listing_out_failed = false;
     bool warnings_are_errors = false;
     bool warned = false;  // a driver warning was written
 
@@ -59,7 +63,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "ho:e:vS:X:W", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'o':
@@ -87,6 +91,15 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                 symbols_out_name = arg;
                 symbols_out_failed = !symbols_out.open(symbols_out_name, error);
                 if (symbols_out_failed)
+                    std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
+                                 std::strerror(error));
+                break;
+            }
+            case 'l': {
+                int error = 0;
+                listing_out_name = arg;
+                listing_out_failed = !listing_out.open(listing_out_name, error);
+                if (listing_out_failed)
                     std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
                                  std::strerror(error));
                 break;
@@ -122,7 +135,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
 
     // A symbol file that cannot be written ends the run: the next build that
     // read it would use old addresses.
-    if (symbols_out_failed) return cli_fail_exit(io);
+    if (symbols_out_failed || listing_out_failed) return cli_fail_exit(io);
     // With -W, a warning about a -X file that cannot be opened ends the run too.
     if (warned && warnings_are_errors) return cli_fail_exit(io);
     if (!have_outname) {
@@ -148,6 +161,11 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
     if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
+    if (source_file.written_by(listing_out)) return refuse(listing_out_name, inname);
+    if (have_symbols_in && symbols_in_file.written_by(listing_out))
+        return refuse(listing_out_name, symbols_in_name.c_str());
+    if (image_out.same_file_as(listing_out)) return refuse(listing_out_name, outname.c_str());
+    if (symbols_out.same_file_as(listing_out)) return refuse(listing_out_name, symbols_out_name.c_str());
     if (to_stdout) {
         const cli_out_file out = cli_output_file(io);
         if (source_file.written_by(out)) return refuse(outname, inname);
@@ -176,9 +194,11 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     std::vector<uint8_t> image;
     std::string messages;
     std::string symbol_text;
+    std::string listing_text;
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
-                                     kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors);
+                                     kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors,
+                                     listing_out.is_open() ? &listing_text : nullptr);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {
@@ -202,13 +222,23 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
         cli_write_failed(io, outname, error);
         return cli_fail_exit(io);
     };
+    const bool listing = listing_out.is_open();
+    auto listing_failed = [&] {
+        std::fprintf(io.err, "Warning: Could not write file `%s':\n%s\n", listing_out_name.c_str(),
+                     std::strerror(error));
+        return cli_fail_exit(io);
+    };
     if (symbols && !symbols_out.prepare(symbol_text, error)) return symbols_failed();
+    if (listing && !listing_out.prepare(listing_text, error)) return listing_failed();
     if (!to_stdout && !image_out.prepare(bytes, error)) return image_failed();
     const bool symbols_stream = symbols && symbols_out.is_stream();
+    const bool listing_stream = listing && listing_out.is_stream();
     if (symbols_stream && !symbols_out.finish(error)) return symbols_failed();
+    if (listing_stream && !listing_out.finish(error)) return listing_failed();
     if (to_stdout && !cli_write_output(io, outname, nullptr, bytes)) return cli_fail_exit(io);
     if (!to_stdout && !image_out.finish(error)) return image_failed();
     if (symbols && !symbols_stream && !symbols_out.finish(error)) return symbols_failed();
+    if (listing && !listing_stream && !listing_out.finish(error)) return listing_failed();
     return 0;
 }
 

@@ -97,10 +97,12 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // refused (KOVEL_FAILED, "Source too large (4 GiB or more)"). With `trace`
 // the messages also get the debug traces: the first pass's size, and how
 // jump targets, branch offsets and %hi/%lo names are read. With
-// `warnings_are_errors`, the first warning is an error of the source. Returns
-// the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// `warnings_are_errors`, the first warning is an error of the source.
+// `listing_out` receives the listing when given. Returns the image size,
+// KOVEL_FAILED or KOVEL_SOURCE_ERROR.
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false);
+                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false,
+                   std::string* listing_out = nullptr);
 
 }  // namespace kovel

@@ -13,6 +13,7 @@
 
 #include "kovel.h"
 #include "kovel_keywords.h"
+#include "kovel_listing.h"
 #include "kovel_operands.h"
 #include "kovel_scanner.h"
 #include "number.h"
@@ -135,6 +136,16 @@ uint8_t* image_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
     uint32_t offset = a.pc_curr - a.pc_base;
     if (size_t(offset) + n > image.size()) return nullptr;
     return image.data() + offset;
+}
+
+// The same for the bytes of a directive, noting where it writes first.
+uint8_t* data_at(assembler& a, std::vector<uint8_t>& image, size_t n) {
+    if (!a.passes.written) {
+        a.passes.written = true;
+        a.passes.first_write = a.pc_curr;
+        a.passes.wrote_words = n == 4;
+    }
+    return image_at(a, image, n);
 }
 
 // How the directives read their values, each an expression whose names
@@ -302,7 +313,7 @@ void write_list(assembler& a, const directive_text& d, std::vector<uint8_t>& ima
                 int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
             bits = uint32_t(fit(a, clamped, 8));
         }
-        if (uint8_t* p = image_at(a, image, size)) {
+        if (uint8_t* p = data_at(a, image, size)) {
             if constexpr (Bits == 32) rsp::setU32(p, bits);
             if constexpr (Bits == 16) rsp::setU16(p, bits);
             if constexpr (Bits == 8) rsp::setU8(p, bits);
@@ -319,7 +330,7 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     errno = 0;
     const double v = std::strtod(copy.c_str(), &end);
     if (end == copy.c_str() || (errno == ERANGE && std::isinf(v))) no_value(a, d.text);
-    if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, single_bits(v));
+    if (uint8_t* p = data_at(a, image, 4)) rsp::setU32(p, single_bits(v));
     advance(a, 4);
     after_value(a, d.operand, size_t(end - copy.c_str()));
 }
@@ -633,6 +644,10 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     a.laid_out = 0;
     r.counted_at = 0;
     r.counted_line = 1;
+    if (r.keep_extents) {
+        r.extents.clear();
+        r.extents.reserve(r.laid.size());
+    }
     for (const laid_text& t : r.laid) {
         r.line_pending = true;
         r.line_at = t.line_start();
@@ -644,8 +659,12 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
             advance(a, 4);
         } else {
             const int k = t.row() - LAID_DIRECTIVE;
+            r.written = false;
             DIRECTIVES[k].second(a, split_directive(text, k), image);
         }
+        if (r.keep_extents) [[unlikely]]
+            r.extents.push_back({t.row() < LAID_DIRECTIVE ? a.pc_curr - 4 : r.written ? r.first_write : a.pc_curr,
+                                 a.pc_curr, t.row() < LAID_DIRECTIVE || (r.written && r.wrote_words)});
     }
     r.line_pending = false;
     return int64_t(a.laid_out);
@@ -689,7 +708,7 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max, bool trace, bool warnings_are_errors) {
+                   uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -709,10 +728,12 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         int64_t size = first_pass(a);
         if (trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));
         data.assign(size_t(size), 0);  // padding reads as 0
+        a.passes.keep_extents = listing_out != nullptr;
         if (second_pass(a, data) != size) {
             data.clear();
             return KOVEL_FAILED;
         }
+        if (listing_out) append_listing(a, data, *listing_out);
         if (symbols_out) {
             add_constant_symbols(a);
             append_symbol_file(a.symbols, *symbols_out);

@@ -40,6 +40,15 @@ inline constexpr uint8_t LAID_DIRECTIVE = 0xF0;
 static_assert(sizeof(laid_text) == 8);
 static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 
+// Where a laid-out text's bytes stand once the second pass has written
+// them: from its first byte (after the padding that aligns it) up to where
+// the text ends.
+struct text_extent {
+    uint32_t start;
+    uint32_t end;
+    bool words;  // it writes whole words (instructions, .word, .single), not bytes or halves
+};
+
 // What the first pass leaves for the second.
 struct pass_record {
     std::vector<laid_text> laid;  // the texts laid out, in source order
@@ -55,6 +64,15 @@ struct pass_record {
     uint32_t run_name_at = 0;
     uint32_t run_line_at = 0;
     bool complete = false;        // the last first pass ran to the end
+    // For a listing: the second pass notes each text's extent, in the
+    // order of `laid`; while a directive writes, `written` tells whether it
+    // has written a byte yet, `first_write` where, and `wrote_words`
+    // whether it writes words.
+    bool keep_extents = false;
+    std::vector<text_extent> extents;
+    bool written = false;
+    uint32_t first_write = 0;
+    bool wrote_words = false;
     // While the second pass writes laid-out texts, the current line is known
     // by where it starts (`line_at`); its text and number are found when a
     // message needs them (locate_line), counting line ends on from the last

@@ -19,7 +19,8 @@ std::string usage_text(const std::string& prog) {
                          "-v           Version information\n"
                          "-S FILE      Write symbols to FILE\n"
                          "-X FILE      Read symbols from FILE\n"
-                         "-W           Treat warnings as errors\n");
+                         "-W           Treat warnings as errors\n"
+                         "-l FILE      Write a listing of the assembly to FILE\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
