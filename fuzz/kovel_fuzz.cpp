@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as an assembly source, assembled in-process.
-// The assembler must return (an image, or an error report) for every input.
+// The assembler must return (an image, or an error report) for every input;
+// the listing of an image has one numbered row for each line of the source.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,9 +11,23 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view source(reinterpret_cast<const char*>(data), size);
     std::vector<uint8_t> image;
-    std::string messages, symbols;
+    std::string messages, symbols, listing;
     // A small largest image: a far .align is a quick refusal, not a huge allocation.
-    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages, 1u << 20);
+    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages, 1u << 20, false,
+                                  false, &listing);
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
+    if (n < 0) return 0;
+    size_t lines = 0, rows = 0;
+    for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
+    if (size > 0 && data[size - 1] != '\n') ++lines;
+    // The rows after the heading and the column names, up to the blank line before the symbols.
+    size_t at = listing.find('\n', listing.find('\n', listing.find('\n') + 1) + 1) + 1;
+    while (at < listing.size() && listing[at] != '\n') {
+        const size_t end = listing.find('\n', at);
+        if (end == std::string::npos) __builtin_trap();
+        if (listing.compare(at, 6, "      ") != 0) ++rows;
+        at = end + 1;
+    }
+    if (rows != lines) __builtin_trap();
     return 0;
 }

@@ -21,7 +21,7 @@ constexpr size_t BYTES_PER_ROW = 8;
 constexpr size_t LINE_FIELD = 6;    // the line number, right-aligned
 constexpr size_t BYTES_FIELD = 35;  // four words and their blanks
 
-const char HEX[] = "0123456789ABCDEF";
+constexpr char HEX[] = "0123456789ABCDEF";
 // Every byte as two hexadecimal digits.
 struct hex_pairs {
     char at[256][2];
