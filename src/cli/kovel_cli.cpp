@@ -20,7 +20,8 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-e ADDRESS   Set start address (default: 0x80)", "-h           This help",
                            "-v           Version information", "-S FILE      Write symbols to FILE",
                            "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors",
-                           "-l FILE      Write a listing of the assembly to FILE"},
+                           "-l FILE      Write a listing of the assembly to FILE",
+                           "-m SIZE      Fail when the image is larger than SIZE bytes"},
                           status);
 }
 
@@ -56,6 +57,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     std::string listing_out_name;
     bool listing_out_failed = false;
     bool warnings_are_errors = false;
+    uint64_t memory_size = 0;
     bool warned = false;  // a driver warning was written
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
@@ -63,7 +65,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:m:", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'o':
@@ -77,6 +79,15 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                     return cli_fail_exit(io);
                 }
                 pc = uint32_t(v);
+                break;
+            }
+            case 'm': {
+                int64_t v;
+                if (!read_whole_number(arg, 1, int64_t(kovel::IMAGE_MAX_BYTES), v)) {
+                    std::fprintf(io.err, "Error: invalid memory size `%s'\n", arg);
+                    return cli_fail_exit(io);
+                }
+                memory_size = uint64_t(v);
                 break;
             }
             case 'h':
@@ -198,7 +209,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
                                      kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors,
-                                     listing_out.is_open() ? &listing_text : nullptr);
+                                     listing_out.is_open() ? &listing_text : nullptr, memory_size);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {

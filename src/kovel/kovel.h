@@ -34,6 +34,11 @@ struct assembler {
     uint32_t pc_curr = 0;  // during an encoder call: the address of the instruction
     uint64_t laid_out = 0;  // bytes laid out by the current pass (addresses wrap, this does not)
     uint64_t image_max = IMAGE_MAX_BYTES;  // a layout larger than this is an error in the source
+    // The memory the image goes into (-m), 0 for none: an image larger than
+    // it is an error once laid out, and a target outside it a warning.
+    uint64_t memory_size = 0;
+    uint64_t layout_limit = IMAGE_MAX_BYTES;  // the smaller of image_max and an unpassed memory_size
+    size_t memory_passed_at = SIZE_MAX;       // where the line starts that laid out past the memory
     std::string* messages;  // warnings, errors and debug traces, in order
     bool trace = false;     // write the debug traces of the operand readers
     bool warnings_are_errors = false;  // a warning is reported and ends the run as an error
@@ -98,11 +103,14 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // the messages also get the debug traces: the first pass's size, and how
 // jump targets, branch offsets and %hi/%lo names are read. With
 // `warnings_are_errors`, the first warning is an error of the source.
-// `listing_out` receives the listing when given. Returns the image size,
-// KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// `listing_out` receives the listing when given. With a `memory_size`, an
+// image larger than it is an error on the line that passes it, which says by
+// how much, and a branch or jump target outside the memory from the start
+// address is a warning. Returns the image size, KOVEL_FAILED or
+// KOVEL_SOURCE_ERROR.
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
                    uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false,
-                   std::string* listing_out = nullptr);
+                   std::string* listing_out = nullptr, uint64_t memory_size = 0);
 
 }  // namespace kovel

@@ -87,10 +87,17 @@ bool next_line(assembler& a, std::string_view& text) {
 // Moves the location counter on by `n` bytes. Addresses wrap around; the
 // image, which holds every byte from the start on, may not grow past its
 // largest size.
-void advance(assembler& a, uint32_t n) {
-    a.laid_out += n;
+[[gnu::cold, gnu::noinline]] void past_limit(assembler& a) {
     if (a.laid_out > a.image_max)
         ERROR(a, "Image too large (more than %lld bytes)", static_cast<long long>(a.image_max));
+    // The memory is passed here: the first pass says so once it knows by how much.
+    if (!a.passes.complete) a.memory_passed_at = size_t(a.line_text.data() - a.src.data());
+    a.layout_limit = a.image_max;
+}
+
+void advance(assembler& a, uint32_t n) {
+    a.laid_out += n;
+    if (a.laid_out > a.layout_limit) past_limit(a);
     a.pc_curr += n;
 }
 
@@ -335,6 +342,33 @@ void write_single(assembler& a, const directive_text& d, std::vector<uint8_t>& i
     after_value(a, d.operand, size_t(end - copy.c_str()));
 }
 
+// ---- areas -----------------------------------------------------------------------------
+
+// `.area SIZE` ... `.endarea`: the bytes laid out between them, padding
+// included, may not be more than SIZE. Areas nest.
+void open_area(assembler& a, const directive_text& d) {
+    const value_read v = evaluate(a, d.operand, NUMBER_VALUE);
+    report_failure(a, v, d.operand.substr(0, v.end));
+    if (!v.found || v.value < 0) {
+        const std::string_view at = skip_space(d.operand);
+        ERROR(a, "Invalid area size `%.*s'", int(at.size()), at.data());
+    }
+    a.passes.areas.push_back({a.laid_out, uint64_t(v.value), a.line_number,
+                              uint32_t(a.line_text.data() - a.src.data())});
+}
+void close_area(assembler& a, const directive_text&) {
+    pass_record& r = a.passes;
+    if (r.areas.empty()) ERROR(a, "`.endarea' without `.area'");
+    const open_area_record area = r.areas.back();
+    r.areas.pop_back();
+    const uint64_t used = a.laid_out - area.start;
+    if (used > area.size)
+        ERROR(a, "Area of %lld bytes (from line %lld) is over by %lld byte%s", static_cast<long long>(area.size),
+              static_cast<long long>(area.line), static_cast<long long>(used - area.size),
+              used - area.size == 1 ? "" : "s");
+}
+void area_written(assembler&, const directive_text&, std::vector<uint8_t>&) {}
+
 // ---- names ---------------------------------------------------------------------------
 
 // `.equ NAME, value` and `.set NAME, value`, in either pass.
@@ -382,6 +416,8 @@ constexpr directive DIRECTIVES[] = {
     {".single", reserve<4, 4>, write_single},
     {".half", reserve_list<2, 2>, write_list<16, NUMBER_VALUE, quote::text>},
     {".byte", reserve_list<1, 1>, write_list<8, BYTE_VALUE, quote::text>},
+    {".area", open_area, area_written},
+    {".endarea", close_area, area_written},
     {".equ", define_named<definition_kind::equ>, define_named<definition_kind::equ>, true},
     {".set", define_named<definition_kind::set>, define_named<definition_kind::set>, true},
     // `NAME = value`, found by its "=" (no keyword: the text is the whole line's)
@@ -623,14 +659,30 @@ int64_t first_pass(assembler& a) {
     // and a line end), up to a bound: only the pages that the texts fill are
     // ever touched, and none is copied as the list grows.
     r.laid.reserve(std::min(a.src.size() / 2 + 1, LAID_RESERVE_MAX));
+    r.areas.clear();
+    a.layout_limit = a.memory_size != 0 ? std::min(a.memory_size, a.image_max) : a.image_max;
+    a.memory_passed_at = SIZE_MAX;
     std::string_view text;
     while (next_line(a, text))
         if (!text.empty()) lay_text(a, text);
+    if (!r.areas.empty()) {
+        const open_area_record area = r.areas.back();
+        report_at_line(a, area.line_at, [&] { ERROR(a, "`.area' without `.endarea'"); });
+    }
+    if (a.memory_passed_at != SIZE_MAX) {
+        report_at_line(a, uint32_t(a.memory_passed_at), [&] {
+            const uint64_t over = a.laid_out - a.memory_size;
+            ERROR(a, "Image of %lld bytes is larger than the memory (-m %lld) by %lld byte%s",
+                  static_cast<long long>(a.laid_out), static_cast<long long>(a.memory_size),
+                  static_cast<long long>(over), over == 1 ? "" : "s");
+        });
+    }
     if (r.labels != 0) {
         const symbol_list::name_repeat repeat = a.symbols.first_repeat();
         if (repeat.later != 0) repeated_label(a, repeat);
     }
     r.complete = true;
+    r.laid_total = a.laid_out;
     return int64_t(a.laid_out);
 }
 
@@ -708,7 +760,8 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out) {
+                   uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out,
+                   uint64_t memory_size) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -719,6 +772,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
         a.image_max = image_max;
+        a.memory_size = memory_size;
         a.trace = trace;
         a.warnings_are_errors = warnings_are_errors;
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {

@@ -36,7 +36,7 @@ struct laid_text {
     // opdesc_index for an instruction; LAID_DIRECTIVE + the directive's number for a directive.
     uint8_t row() const { return uint8_t(packed >> (2 * LENGTH_BITS)); }
 };
-inline constexpr uint8_t LAID_DIRECTIVE = 0xF0;
+inline constexpr uint8_t LAID_DIRECTIVE = 0xC0;
 static_assert(sizeof(laid_text) == 8);
 static_assert(LINE_MAX_CHARS <= laid_text::LENGTH_MASK);
 
@@ -47,6 +47,15 @@ struct text_extent {
     uint32_t start;
     uint32_t end;
     bool words;  // it writes whole words (instructions, .word, .single), not bytes or halves
+};
+
+// An `.area` the first pass has not closed yet: where it starts in the
+// layout, its size, and its line.
+struct open_area_record {
+    uint64_t start;
+    uint64_t size;
+    int64_t line;
+    uint32_t line_at;
 };
 
 // What the first pass leaves for the second.
@@ -64,10 +73,12 @@ struct pass_record {
     uint32_t run_name_at = 0;
     uint32_t run_line_at = 0;
     bool complete = false;        // the last first pass ran to the end
+    uint64_t laid_total = 0;      // the bytes it laid out
     // For a listing: the second pass notes each text's extent, in the
     // order of `laid`; while a directive writes, `written` tells whether it
     // has written a byte yet, `first_write` where, and `wrote_words`
     // whether it writes words.
+    std::vector<open_area_record> areas;
     bool keep_extents = false;
     std::vector<text_extent> extents;
     bool written = false;

@@ -1,5 +1,7 @@
 // Readers of the scalar unit's operand parts: registers written other than
 // by their commonest spellings, immediates, branch targets and jump targets.
+#include <algorithm>
+
 #include "kovel_operands.h"
 #include "kovel_parts.h"
 #include "number.h"
@@ -25,6 +27,16 @@ int32_t other_register_value(assembler& a, const rsp::operand_part& part, std::s
 }
 
 namespace {
+// With a memory size (-m), a target outside the memory from the start
+// address (or outside the image, where that is larger) gets a warning.
+[[gnu::cold, gnu::noinline]] void check_target(assembler& a, uint32_t target) {
+    const uint64_t size = std::max(a.memory_size, a.passes.laid_total);
+    const uint64_t offset = uint32_t(target - a.pc_base);
+    if (offset < size) return;
+    WARNING(a, "Target 0x%08x is outside the memory (0x%08x up to 0x%08llx)", unsigned(target),
+            unsigned(a.pc_base), static_cast<unsigned long long>(a.pc_base + size));
+}
+
 // The value of a part whose text is no value, or an expression error.
 const value_read& checked(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
     report_failure(a, v, text);
@@ -70,6 +82,8 @@ int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_vi
     uint32_t target;
     if (!address_of(v, target)) refuse_text(a, part.range, quoted);
     if ((target & 3u) != 0) refuse_text(a, part.unaligned, quoted);
+    if (a.memory_size != 0) [[unlikely]]
+        check_target(a, target);
     const int32_t difference = int32_t(target - (a.pc_curr + 4u));
     if (a.trace) TRACE(a, "0x%08x ( before shift)\n", unsigned(difference));
     const int32_t offset = difference / 4;
@@ -93,6 +107,8 @@ int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view
     if (!address_of(v, target) || !rsp::jump_reaches(a.pc_curr + 4u, target)) refuse_text(a, part.range, text);
     if (a.trace) TRACE(a, "0x%08x\n", unsigned(target));
     if ((target & 3u) != 0) refuse_text(a, part.unaligned, text);
+    if (a.memory_size != 0) [[unlikely]]
+        check_target(a, target);
     if (v.end < text.size()) warn_ignored(a, text, v.end);
     return int32_t(target >> 2);
 }

@@ -20,7 +20,8 @@ std::string usage_text(const std::string& prog) {
                          "-S FILE      Write symbols to FILE\n"
                          "-X FILE      Read symbols from FILE\n"
                          "-W           Treat warnings as errors\n"
-                         "-l FILE      Write a listing of the assembly to FILE\n");
+                         "-l FILE      Write a listing of the assembly to FILE\n"
+                         "-m SIZE      Fail when the image is larger than SIZE bytes\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
@@ -339,6 +340,27 @@ TEST(KovelCli, DebugVariantTracesTheFirstPassSize) {
     EXPECT_EQ(p.err, "first_pass() = 0\n");
     p = run_program(kovel, {"-o", "-", "empty.s"}, "", d.path());
     EXPECT_EQ(p.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KovelCli, MemorySize) {
+    temp_dir d;
+    d.write("big.s", "nop\nnop\n.byte 1\n");
+    program_result p = run_program(kovel, {"-m", "8", "-o", "big.bin", "big.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "kovel:big.s:3: `.byte 1' Error assembling:\n"
+                     "Image of 9 bytes is larger than the memory (-m 8) by 1 byte\n");
+    EXPECT_FALSE(d.exists("big.bin"));
+    p = run_program(kovel, {"-m", "0x10", "-o", "big.bin", "big.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    for (const char* size : {"0", "-4", "12x", "0x100000001"}) {
+        p = run_program(kovel, {"-m", size, "-o", "big.bin", "big.s"}, "\n", d.path());
+        EXPECT_EQ(p.status, 1) << size;
+        EXPECT_EQ(p.err, std::string("Error: invalid memory size `") + size + "'\n") << size;
+    }
 }
 
 }  // namespace
