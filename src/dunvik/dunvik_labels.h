@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dunvik_symbols.h"
 #include "keyed_hash.h"
 #include "sym.h"
 
@@ -14,6 +15,11 @@ namespace dunvik {
 // The RSP's program counter has 12 bits: a jump lands at its target modulo
 // this span of instruction memory.
 inline constexpr uint32_t IMEM_SPAN = 0x1000;
+
+// The listing's own name of the label of kind `type` at `addr` ("l_0x%08X"
+// or "func_0x%08X"), written into `out` (at least 16 bytes); returns its
+// length.
+size_t label_name(char* out, sym_type type, uint32_t addr);
 
 // The first label recorded for an address stays. A label is its address
 // and its kind (its name is written from them when it is printed): the
@@ -26,8 +32,25 @@ public:
     // The image: `size` bytes whose first word lies at `pc`.
     label_set(uint32_t pc, size_t size);
 
+    // The bytes at the image offsets of `spans` (sorted, apart, each
+    // [from, to) within the image) are data, and so is every whole word that
+    // holds one of them. To be set before the scan.
+    void set_data(std::vector<std::pair<uint32_t, uint32_t>> spans);
+    // Whether the whole word at image offset `off` is data.
+    bool data_word(uint32_t off) const {
+        return !data_words_.empty() && (data_words_[off >> 8] >> ((off >> 2) & 63) & 1);
+    }
+    // Whether `addr` is the address of a whole word of the image that is no
+    // data.
+    bool code_word(uint32_t addr) const {
+        const uint32_t d = addr - pc_;
+        return d < span_ && d % 4 == 0 && !data_word(d);
+    }
+    const std::vector<std::pair<uint32_t, uint32_t>>& data_spans() const { return data_spans_; }
+
     // Records the start address and every branch and jump target of the
-    // image's whole words.
+    // image's whole words that are no data, and every data word whose value
+    // is the address of a code word (a local label).
     void rsp_get_labels(const uint8_t* buff);
     void label_addb(uint32_t addr);
     void label_addj(uint32_t addr);
@@ -54,11 +77,27 @@ public:
     // of the image, or where its trailing bytes begin), or `unknown`.
     sym_type listed_at(uint32_t addr) const;
 
+    // Gives the labels names from `names` (after the scan): a labelled
+    // address takes the first of its names, in their order, that can be a
+    // label (label_name_fault). The names of labelled addresses that cannot
+    // be are added to `unused`, in their order; START_SYMBOL is passed over.
+    // The names must outlive the label set.
+    void name_labels(const std::vector<symbol_names::entry>& names, std::vector<unused_name>& unused);
+
+    // The name of the label of kind `type` at `addr`: its name from a symbol
+    // file, else "l_0x%08X" or "func_0x%08X"; written into `out` (room for
+    // LABEL_NAME_ROOM bytes); returns its length.
+    size_t write_name(char* out, sym_type type, uint32_t addr) const {
+        if (named_count_ == 0) return label_name(out, type, addr);
+        return write_given_name(out, type, addr);
+    }
+
 private:
     void add(uint32_t addr, sym_type type);
     sym_type outside_at(uint32_t addr) const;
     void grow_outside();
     size_t slot_of(uint32_t addr, size_t mask) const { return size_t(keyed_hash(addr, key_)) & mask; }
+    size_t write_given_name(char* out, sym_type type, uint32_t addr) const;
 
     uint32_t pc_;
     uint32_t span_;  // bytes of whole words
@@ -66,16 +105,23 @@ private:
     bool tail_;  // bytes follow the last whole word
     size_t count_ = 0;
     std::vector<uint64_t> inside_;  // two bits per word of the image: 0 none, else the sym_type
+    std::vector<uint64_t> data_words_;  // one bit per word; empty when there is no data
+    std::vector<std::pair<uint32_t, uint32_t>> data_spans_;
     // Targets outside the image: a power of two of slots, at most half used;
     // a slot's kind 0 marks it free.
     std::vector<uint32_t> outside_addr_;
     std::vector<uint8_t> outside_kind_;
     size_t outside_count_ = 0;
-    hash_key key_;  // the outside table's
+    hash_key key_;  // the outside table's and the named table's
+    // The labels that have a name from a symbol file, in a table of the
+    // outside table's kind (an empty name marks a free slot).
+    std::vector<uint32_t> named_addr_;
+    std::vector<std::string_view> named_text_;
+    size_t named_count_ = 0;
 };
 
-// The name of the label of kind `type` at `addr` ("l_0x%08X" or
-// "func_0x%08X"), written into `out` (at least 16 bytes); returns its length.
-size_t label_name(char* out, sym_type type, uint32_t addr);
+// The room a label's name is written into.
+inline constexpr size_t LABEL_NAME_ROOM = SYM_NAME_MAX + 1;
+
 
 }  // namespace dunvik
