@@ -27,7 +27,7 @@ bool read_range(std::string_view arg, dunvik::data_range& r) {
         !read_whole_number(arg.substr(dash + 1), INT32_MIN, UINT32_MAX, end))
         return false;
     r = {uint32_t(start), uint32_t(end)};
-    return r.end > r.start;
+    return end > start;
 }
 
 int usage_exit(const cli_io& io, const char* prog, int status) {

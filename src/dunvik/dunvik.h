@@ -64,7 +64,8 @@ void put_source_target(piece_writer& w, rsp::part_syntax target, const label_set
                        uint32_t op);
 
 // A stretch of addresses listed as data: from `start` up to `end`, which
-// is not part of it.
+// is not part of it, the addresses wrapping around at 2^32 (0xFFFFFFF0 to
+// 0x10 holds 32 bytes); `end` equal to `start` makes an empty range.
 struct data_range {
     uint32_t start;
     uint32_t end;

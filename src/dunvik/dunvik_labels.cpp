@@ -198,6 +198,12 @@ void label_set::set_data(std::vector<std::pair<uint32_t, uint32_t>> spans) {
     }
 }
 
+bool label_set::all_data(uint32_t off) const {
+    auto it = std::upper_bound(data_spans_.begin(), data_spans_.end(), off,
+                               [](uint32_t o, const std::pair<uint32_t, uint32_t>& s) { return o < s.second; });
+    return it != data_spans_.end() && it->first <= off && it->second - off >= 4;
+}
+
 void label_set::rsp_get_labels(const uint8_t* buff) {
     label_addj(pc_);
     const bool data = !data_words_.empty();
@@ -206,7 +212,7 @@ void label_set::rsp_get_labels(const uint8_t* buff) {
         const uint32_t w = U32(buff + off);
         if (data && data_word(off)) {
             // A jump table's entry names its target.
-            if (code_word(w)) label_addb(w);
+            if (code_word(w) && all_data(off)) label_addb(w);
             continue;
         }
         if (!(TARGETS.opcodes >> OPCODE(w) & 1)) continue;

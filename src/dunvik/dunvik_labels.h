@@ -36,6 +36,9 @@ public:
     // [from, to) within the image) are data, and so is every whole word that
     // holds one of them. To be set before the scan.
     void set_data(std::vector<std::pair<uint32_t, uint32_t>> spans);
+    // Whether the data covers all four bytes of the whole word at image
+    // offset `off`, which is data.
+    bool all_data(uint32_t off) const;
     // Whether the whole word at image offset `off` is data.
     bool data_word(uint32_t off) const {
         return !data_words_.empty() && (data_words_[off >> 8] >> ((off >> 2) & 63) & 1);
@@ -49,8 +52,9 @@ public:
     const std::vector<std::pair<uint32_t, uint32_t>>& data_spans() const { return data_spans_; }
 
     // Records the start address and every branch and jump target of the
-    // image's whole words that are no data, and every data word whose value
-    // is the address of a code word (a local label).
+    // image's whole words that are no data, and every word that the data
+    // covers whole whose value is the address of a code word (a local
+    // label).
     void rsp_get_labels(const uint8_t* buff);
     void label_addb(uint32_t addr);
     void label_addj(uint32_t addr);

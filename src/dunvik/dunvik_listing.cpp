@@ -78,15 +78,15 @@ struct listing {
     // ".word" when the data covers it whole, else ".half" and ".byte" lines,
     // cut where the data begins and ends within it.
     void put_data_word(const uint8_t* p, uint32_t off) {
-        const auto& spans = labels.data_spans();
-        auto it = std::upper_bound(spans.begin(), spans.end(), off,
-                                   [](uint32_t o, const std::pair<uint32_t, uint32_t>& s) { return o < s.second; });
-        if (it != spans.end() && it->first <= off && it->second - off >= 4) {
+        if (labels.all_data(off)) {
             put("\t.word ");
             put_data_value(U32(p));
             put('\n');
             return;
         }
+        const auto& spans = labels.data_spans();
+        auto it = std::upper_bound(spans.begin(), spans.end(), off,
+                                   [](uint32_t o, const std::pair<uint32_t, uint32_t>& s) { return o < s.second; });
         uint32_t cuts[8];
         size_t n = 0;
         cuts[n++] = 0;
@@ -278,11 +278,12 @@ std::vector<std::pair<uint32_t, uint32_t>> data_offsets(const std::vector<data_r
         if (from < to) spans.emplace_back(from, to);
     };
     for (const data_range& r : ranges) {
-        if (r.end <= r.start) continue;
+        const uint32_t length = r.end - r.start;
+        if (length == 0) continue;
         // The offsets of the range's addresses: one stretch, or two where
         // the addresses wrap past the image's start.
         const uint64_t from = uint32_t(r.start - pc);
-        const uint64_t to = from + (r.end - r.start);
+        const uint64_t to = from + length;
         if (to <= WRAP) {
             keep(from, to);
         } else {
