@@ -207,7 +207,7 @@ int run(int argc, char** argv, const cli_io& io) {
                 listing_out.write(piece, spill_error);
             }
         };
-    if (have_symbols) extras.names = symbols.visible();
+    if (have_symbols) extras.names = &symbols;
     dunvik::dunvik_buff(reinterpret_cast<const uint8_t*>(data.data()), pc, data.size(), sink, mode, &extras);
     for (const dunvik::unused_name& u : extras.unused)
         std::fprintf(io.err, "Warning: symbol `%.*s' not used as a label: %s\n", int(u.name.size()), u.name.data(),

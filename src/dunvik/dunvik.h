@@ -74,9 +74,8 @@ struct data_range {
 // What a listing may take besides the image: names for its labels, and
 // stretches of data.
 struct listing_extras {
-    // Names from symbol files, as symbol_names::visible gives them (the
-    // names are kept by their symbol_names).
-    std::vector<symbol_names::entry> names;
+    // Names from symbol files (none when null).
+    const symbol_names* names = nullptr;
     // The ranges may overlap; what lies outside the image is left out.
     std::vector<data_range> data;
     // Filled by the listing: the names of labelled addresses that it did not

@@ -105,9 +105,9 @@ size_t label_name(char* out, sym_type type, uint32_t addr) {
     return size_t(p - out);
 }
 
-void label_set::name_labels(const std::vector<symbol_names::entry>& names, std::vector<unused_name>& unused) {
-    for (const symbol_names::entry& e : names) {
-        if (at(e.addr) == sym_type::unknown || e.name == START_SYMBOL) continue;
+void label_set::name_labels(const symbol_names& names, std::vector<unused_name>& unused) {
+    for (const symbol_names::entry& e : names.visible_where([&](uint32_t addr) { return at(addr) != sym_type::unknown; })) {
+        if (e.name == START_SYMBOL) continue;
         if (const name_fault f = label_name_fault(e.name, e.addr); f != name_fault::none) {
             unused.push_back({e.name, e.addr, f});
             continue;
@@ -139,6 +139,8 @@ void label_set::name_labels(const std::vector<symbol_names::entry>& names, std::
         named_addr_[i] = e.addr;
         named_text_[i] = e.name;
         ++named_count_;
+        if (named_inside_.empty()) named_inside_.assign((span_ / 4 + 63) / 64, 0);
+        if (const uint32_t d = e.addr - pc_; d < span_ && d % 4 == 0) named_inside_[d >> 8] |= uint64_t(1) << ((d >> 2) & 63);
     }
 }
 

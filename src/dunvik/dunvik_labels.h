@@ -86,13 +86,13 @@ public:
     // label (label_name_fault). The names of labelled addresses that cannot
     // be are added to `unused`, in their order; START_SYMBOL is passed over.
     // The names must outlive the label set.
-    void name_labels(const std::vector<symbol_names::entry>& names, std::vector<unused_name>& unused);
+    void name_labels(const symbol_names& names, std::vector<unused_name>& unused);
 
     // The name of the label of kind `type` at `addr`: its name from a symbol
     // file, else "l_0x%08X" or "func_0x%08X"; written into `out` (room for
     // LABEL_NAME_ROOM bytes); returns its length.
     size_t write_name(char* out, sym_type type, uint32_t addr) const {
-        if (named_count_ == 0) return label_name(out, type, addr);
+        if (named_count_ == 0 || !may_be_named(addr)) return label_name(out, type, addr);
         return write_given_name(out, type, addr);
     }
 
@@ -102,6 +102,13 @@ private:
     void grow_outside();
     size_t slot_of(uint32_t addr, size_t mask) const { return size_t(keyed_hash(addr, key_)) & mask; }
     size_t write_given_name(char* out, sym_type type, uint32_t addr) const;
+    // False when `addr`, a word of the image, has no name (the other
+    // addresses are looked up in the named table).
+    bool may_be_named(uint32_t addr) const {
+        const uint32_t d = addr - pc_;
+        if (d < span_ && d % 4 == 0) return named_inside_[d >> 8] >> ((d >> 2) & 63) & 1;
+        return true;
+    }
 
     uint32_t pc_;
     uint32_t span_;  // bytes of whole words
@@ -122,6 +129,7 @@ private:
     std::vector<uint32_t> named_addr_;
     std::vector<std::string_view> named_text_;
     size_t named_count_ = 0;
+    std::vector<uint64_t> named_inside_;  // one bit per word of the image: it has a name
 };
 
 // The room a label's name is written into.

@@ -307,7 +307,7 @@ void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& ou
     label_set labels(pc, size);
     if (extras && !extras->data.empty()) labels.set_data(data_offsets(extras->data, pc, size));
     labels.rsp_get_labels(buff);
-    if (extras && !extras->names.empty()) labels.name_labels(extras->names, extras->unused);
+    if (extras && extras->names) labels.name_labels(*extras->names, extras->unused);
     listing run(labels, out);
     // A listing takes about 8 bytes of text per image byte (a listing that
     // reassembles more); with a spill the buffer holds one piece.

@@ -43,12 +43,22 @@ public:
         std::string_view name;  // kept by this object
         uint32_t addr;
     };
-    // Every name with its address, once: a later record of a name (in a
-    // later file, or further down the same one) hides the earlier ones. In
-    // the order of the files and of their records.
-    std::vector<entry> visible() const;
-
+    // Every name whose address `wanted` takes, with that address, once: a
+    // later record of a name (in a later file, or further down the same one)
+    // hides the earlier ones, whatever their addresses. In the order of the
+    // files and of their records.
+    template <class Wanted>
+    std::vector<entry> visible_where(Wanted wanted) const {
+        std::vector<const symbol*> candidates;  // newest first
+        for (const symbol* s = list_.head()->next; s; s = s->next)
+            if (wanted(s->addr)) candidates.push_back(s);
+        return visible_of(candidates);
+    }
 private:
+    // Those of `candidates` (records of the list, newest first) that no
+    // newer record of the list hides, oldest first.
+    std::vector<entry> visible_of(const std::vector<const symbol*>& candidates) const;
+
     symbol_list list_;
 };
 
