@@ -145,11 +145,12 @@ TEST(DunvikNames, UnusableNamesAreReportedOnceAndLeftOut) {
     const char* const WARN_OTHER = "it holds a character other than letters, digits, `_', `.' and `$'";
     const char* const WARN_GENERATED = "it is the name of the label of another address";
     struct row {
-        const char* name;
+        std::string name;
         const char* fault;  // null: used
     };
+    const std::string longest = "L" + std::string(62, 'x');  // 63 characters
     const row rows[] = {
-        {"send_dma", nullptr}, {"_x", nullptr}, {"$loop", nullptr}, {"a.b$c9", nullptr},
+        {longest, nullptr}, {"send_dma", nullptr}, {"_x", nullptr}, {"$loop", nullptr}, {"a.b$c9", nullptr},
         {"t0", nullptr},  // a register name, still read as the label in these places
         {"$v0", nullptr}, {"j", nullptr}, {"l_0x00000088", nullptr},  // the address's own form
         {"func_0x00000088", nullptr}, {"l_0x0000008c", nullptr},      // lower-case digits: no form of the listing
@@ -165,8 +166,8 @@ TEST(DunvikNames, UnusableNamesAreReportedOnceAndLeftOut) {
         d.write("in.bin", image);
         // The name twice in the file and once more in a second file: one
         // warning all the same.
-        d.write("a.sym", std::string(r.name) + " = 0x88;\n" + r.name + " = 0x00000088;\n");
-        d.write("b.sym", std::string(r.name) + " = 0x88;\nlast = 0x88;\n");
+        d.write("a.sym", r.name + " = 0x88;\n" + r.name + " = 0x00000088;\n");
+        d.write("b.sym", r.name + " = 0x88;\nlast = 0x88;\n");
         program_result p = run_program(dunvik, {"-X", "a.sym", "-X", "b.sym", "in.bin"}, "", d.path());
         ASSERT_EQ(p.status, 0) << p.err;
         const std::vector<std::string> labels = label_lines(p.out);
@@ -174,6 +175,8 @@ TEST(DunvikNames, UnusableNamesAreReportedOnceAndLeftOut) {
         if (!r.fault) {
             EXPECT_EQ(p.err, "");
             EXPECT_EQ(labels[1], r.name);
+            EXPECT_TRUE(has_line(p.out, "\tjal    " + r.name)) << p.out;
+            EXPECT_TRUE(has_line(p.out, "\t.end " + r.name)) << p.out;
             // kovel reads it back: the listing with -r rebuilds, and the name
             // labels 0x88.
             p = run_program(dunvik, {"-r", "-X", "a.sym", "in.bin"}, "", d.path());
@@ -185,7 +188,7 @@ TEST(DunvikNames, UnusableNamesAreReportedOnceAndLeftOut) {
             EXPECT_EQ(d.read("b.bin"), image);
             EXPECT_EQ(read_symbols(d.read("b.sym"))[r.name], 0x88u) << d.read("b.sym");
         } else {
-            EXPECT_EQ(p.err, "Warning: symbol `" + std::string(r.name) + "' not used as a label: " + r.fault + "\n");
+            EXPECT_EQ(p.err, "Warning: symbol `" + r.name + "' not used as a label: " + r.fault + "\n");
             EXPECT_EQ(labels[1], "last");
         }
     }
