@@ -208,14 +208,23 @@ bool label_set::all_data(uint32_t off) const {
 
 void label_set::rsp_get_labels(const uint8_t* buff) {
     label_addj(pc_);
-    const bool data = !data_words_.empty();
+    if (data_words_.empty())
+        scan<false>(buff);
+    else
+        scan<true>(buff);
+}
+
+template <bool data>
+void label_set::scan(const uint8_t* buff) {
     for (uint32_t off = 0; off < span_; off += 4) {
         const uint32_t addr = pc_ + off;
         const uint32_t w = U32(buff + off);
-        if (data && data_word(off)) {
-            // A jump table's entry names its target.
-            if (code_word(w) && all_data(off)) label_addb(w);
-            continue;
+        if constexpr (data) {
+            if (data_word(off)) {
+                // A jump table's entry names its target.
+                if (code_word(w) && all_data(off)) label_addb(w);
+                continue;
+            }
         }
         if (!(TARGETS.opcodes >> OPCODE(w) & 1)) continue;
         switch (TARGETS.row[find_row_index(w)]) {

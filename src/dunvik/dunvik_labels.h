@@ -66,12 +66,14 @@ public:
 
     // The kind of the label at `addr` (`branch` or `func`), or `unknown`
     // when the address has none.
-    sym_type at(uint32_t addr) const {
+    [[gnu::always_inline]] sym_type at(uint32_t addr) const {
         const uint32_t d = addr - pc_;
         if (d < span_ && d % 4 == 0) return sym_type((inside_[d >> 7] >> ((d >> 1) & 62)) & 3);
         return outside_at(addr);
     }
     size_t count() const { return count_; }
+    // Whether some label has a name from a symbol file.
+    bool has_names() const { return named_count_ != 0; }
     // The bytes of the image's whole words that the word index covers.
     uint32_t span() const { return span_; }
     // Whether any of the 32 words from byte 128 * k of the image on has a
@@ -91,12 +93,15 @@ public:
     // The name of the label of kind `type` at `addr`: its name from a symbol
     // file, else "l_0x%08X" or "func_0x%08X"; written into `out` (room for
     // LABEL_NAME_ROOM bytes); returns its length.
-    size_t write_name(char* out, sym_type type, uint32_t addr) const {
+    [[gnu::always_inline]] size_t write_name(char* out, sym_type type, uint32_t addr) const {
         if (named_count_ == 0 || !may_be_named(addr)) return label_name(out, type, addr);
         return write_given_name(out, type, addr);
     }
 
 private:
+    // The words of the scan; `data`: whether some are data.
+    template <bool data>
+    void scan(const uint8_t* buff);
     void add(uint32_t addr, sym_type type);
     sym_type outside_at(uint32_t addr) const;
     void grow_outside();
@@ -134,6 +139,5 @@ private:
 
 // The room a label's name is written into.
 inline constexpr size_t LABEL_NAME_ROOM = SYM_NAME_MAX + 1;
-
 
 }  // namespace dunvik

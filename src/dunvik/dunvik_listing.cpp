@@ -20,13 +20,14 @@ namespace {
 struct listing {
     const label_set& labels;
     listing_sink& out;
+    const bool named;  // some labels have names of their own
     bool func_open = false;
     uint32_t func_curr = 0;       // the address of the open function
     std::unique_ptr<char[]> buf;  // not cleared: only what is written is read
     size_t cap = 0;
     size_t used = 0;
 
-    listing(const label_set& l, listing_sink& o) : labels(l), out(o) {
+    listing(const label_set& l, listing_sink& o) : labels(l), out(o), named(l.has_names()) {
         if (!out.text.empty()) {
             put(out.text);
             out.text.clear();
@@ -52,9 +53,9 @@ struct listing {
         *room(1) = c;
         ++used;
     }
-    void put_name(sym_type type, uint32_t addr) {
+    [[gnu::always_inline]] void put_name(sym_type type, uint32_t addr) {
         char* p = room(LABEL_NAME_ROOM);
-        used += labels.write_name(p, type, addr);
+        used += named ? labels.write_name(p, type, addr) : label_name(p, type, addr);
     }
     // One ".byte" line per byte.
     void put_bytes(const uint8_t* p, size_t n) {
@@ -112,7 +113,7 @@ struct listing {
     }
 
     // The label lines and function directives in front of the word at `addr`.
-    void label_do(uint32_t addr) {
+    [[gnu::always_inline]] void label_do(uint32_t addr) {
         const sym_type t = labels.at(addr);
         if (t == sym_type::unknown) return;
         if (t == sym_type::func) {
@@ -186,18 +187,22 @@ void put_word_text(listing& run, const decode_row& row, uint32_t addr, uint32_t 
     run.used += n + 1;
 }
 
+// `data`: whether the image has data ranges (the listing without them
+// keeps its loop free of the test).
+template <bool data>
 void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
     const size_t whole = size - size % 4;
     const size_t span = run.labels.span();
-    const bool data = !run.labels.data_spans().empty();
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         // Stretches of 32 words without a label need no look-up each.
         if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
-        if (data && run.labels.data_word(uint32_t(off))) {
-            run.put_data_word(buff + off, uint32_t(off));
-            run.flush_line();
-            continue;
+        if constexpr (data) {
+            if (run.labels.data_word(uint32_t(off))) {
+                run.put_data_word(buff + off, uint32_t(off));
+                run.flush_line();
+                continue;
+            }
         }
         const uint32_t op = U32(buff + off);
         char* const p = run.room(1 + WORD_LINE_ROOM + 1);
@@ -318,7 +323,10 @@ void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& ou
     if (mode == listing_mode::reassemble)
         reassemble_listing(buff, pc, size, run);
     else
-        standard_listing(buff, pc, size, run);
+        if (labels.data_spans().empty())
+            standard_listing<false>(buff, pc, size, run);
+        else
+            standard_listing<true>(buff, pc, size, run);
     run.finish();
 }
 
