@@ -453,6 +453,27 @@ std::vector<const rsp::op_row*> rows_gnu_as_refuses(const config& c) {
     return unknown;
 }
 
+// The number of names in the symbol file of the listing with -X.
+constexpr size_t SYMBOL_NAMES = 100000;
+
+// A symbol file of SYMBOL_NAMES names for an image of `image_bytes` listed
+// from 0x80: two thirds at words of the image, the others constants
+// anywhere, as a symbol file of code and data holds them.
+std::string symbol_file(size_t image_bytes) {
+    std::string out;
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    char line[64];
+    for (size_t i = 0; i < SYMBOL_NAMES; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const uint32_t r = uint32_t(x >> 32);
+        const uint32_t addr = i % 3 == 2 ? r : 0x80u + 4u * uint32_t(r % (image_bytes / 4));
+        const int n = std::snprintf(line, sizeof line, "%s_%zu = 0x%08x;\n", i % 3 == 2 ? "const" : "label", i,
+                                    unsigned(addr));
+        out.append(line, size_t(n));
+    }
+    return out;
+}
+
 // Writes the inputs and checks both sides' output on them.
 int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     const std::string d = c.work + "/";
@@ -476,6 +497,7 @@ int prepare(const config& c, size_t program_lines, size_t image_bytes) {
     };
     write_file(d + "image1.bin", image(image_bytes));
     write_file(d + "image4.bin", image(4 * image_bytes));
+    write_file(d + "image1.sym", symbol_file(image_bytes));
     write_file(d + "small.bin", image(4096));
     write_collision_inputs(c, collision_count(c));
     write_file(d + "noop.c", "int main(void){return 0;}\n");
@@ -592,6 +614,19 @@ int main(int argc, char** argv) {
     };
     scale("kovel", kovel_growth, a1, a4);
     scale("dunvik", dunvik_growth, l1, l4);
+
+    // Names for the labels: the same listing with and without a large symbol
+    // file, back to back in each round.
+    job named = list_job(c, "image1");
+    named.name = "list image1 with -X";
+    named.ours = {{c.dunvik, "-O", "-X", d + "image1.sym", "-o", d + "image1.named.lst", d + "image1.bin"}};
+    named.ours_files = {d + "image1.named.lst"};
+    const double named_ratio = time_growth(list_job(c, "image1"), named, c.rounds);
+    std::printf("\nlabel names: dunvik -O -X with a %zu-name symbol file against the same run without -X\n"
+                "             (target: time at most 1.5x; %d rounds, both runs back to back)\n",
+                SYMBOL_NAMES, c.rounds);
+    std::printf("%-44s time %5.2fx (%s)\n", ("dunvik -O -X, " + std::to_string(image_bytes >> 10) + " KiB image").c_str(),
+                named_ratio, verdict(named_ratio <= 1.5).c_str());
 
     // The vector program has no peer; its image is kovel's.
     const counts n = counts::read(d + "counts");

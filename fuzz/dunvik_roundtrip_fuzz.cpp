@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes as an image slice, the first four the start
-// address (as for dunvik_fuzz). The slice is listed as `dunvik -r` lists it
-// and the listing assembled in-process at the same address, as `kovel -e`
-// does: it must give back exactly the listed bytes, without a message.
+// address, and after it optionally data ranges and symbol files (as for
+// dunvik_fuzz). The slice is listed as `dunvik -r` lists it and the listing
+// assembled in-process at the same address, as `kovel -e` does: it must give
+// back exactly the listed bytes, without a message, whatever names the
+// labels took and whatever lies in data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,15 +12,17 @@
 #include <vector>
 
 #include "dunvik.h"
+#include "dunvik_fuzz_input.h"
 #include "kovel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
-    const uint32_t pc = rsp::U32(data);
-    const uint8_t* const bytes = data + 4;
-    const size_t n = size - 4;
+    dunvik_fuzz_input in;
+    if (!in.parse(data, size)) return 0;
+    const uint32_t pc = in.pc;
+    const uint8_t* const bytes = in.image;
+    const size_t n = in.image_size;
     dunvik::listing_sink listing;
-    dunvik::dunvik_buff(bytes, pc, n, listing, dunvik::listing_mode::reassemble);
+    dunvik::dunvik_buff(bytes, pc, n, listing, dunvik::listing_mode::reassemble, in.has_extras ? &in.extras : nullptr);
 
     std::vector<uint8_t> image;
     std::string messages;

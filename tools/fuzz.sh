@@ -72,6 +72,11 @@ for f in tests/asm/*.s examples/*.s; do
       { printf "$start"; cat "$work/seeds/$name.bin"; } >"$work/seeds/dunvik_roundtrip_fuzz/$name-$(printf "$start" | od -An -tx1 | tr -d ' ')"
     done
     { cat "$sym"; printf '\000'; cat "$f"; } >"$work/seeds/kovel_symbols_fuzz/$name"
+    # The image again, with its symbol file and two data ranges behind it.
+    for t in dunvik_fuzz dunvik_roundtrip_fuzz; do
+      { printf '\000\000\000\200'; cat "$work/seeds/$name.bin"; printf '\n%%%%\n0x84-0x8A 0x90-0xA0\n';
+        cat "$sym"; printf '\n%%%%\nl_0x00000080 = 0x84;\nbad-name = 0x80;\n'; } >"$work/seeds/$t/$name-named"
+    done
   fi
   rm -f "$sym" "$work/seeds/$name.bin"
 done

@@ -17,6 +17,19 @@
 
 namespace {
 
+// "START-END": two numbers as -p takes them, split at the first "-" after
+// the first character (so that START may be negative); END above START.
+bool read_range(std::string_view arg, dunvik::data_range& r) {
+    const size_t dash = arg.find('-', 1);
+    if (arg.empty() || dash == std::string_view::npos) return false;
+    int64_t start, end;
+    if (!read_whole_number(arg.substr(0, dash), INT32_MIN, UINT32_MAX, start) ||
+        !read_whole_number(arg.substr(dash + 1), INT32_MIN, UINT32_MAX, end))
+        return false;
+    r = {uint32_t(start), uint32_t(end)};
+    return end > start;
+}
+
 int usage_exit(const cli_io& io, const char* prog, int status) {
     return cli_usage_exit(io, prog,
                           {"-o OUTPUT    Select output file (default: stdout)",
@@ -25,7 +38,9 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-s START     What address to start reading from (default: 0)",
                            "-h           This help", "-O           Enable files that are larger than 4096 bytes",
                            "-v           Version information",
-                           "-r           Write a listing that reassembles to the same bytes"},
+                           "-r           Write a listing that reassembles to the same bytes",
+                           "-X FILE      Name labels from the symbol FILE (kovel -S); repeatable",
+                           "-d START-END List START up to END (END not included) as data; repeatable"},
                           status);
 }
 
@@ -40,11 +55,14 @@ int run(int argc, char** argv, const cli_io& io) {
     int64_t start = 0;
     std::string outname;
     bool have_outname = false;
+    dunvik::symbol_names symbols;
+    dunvik::listing_extras extras;
+    bool have_symbols = false;
 
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "hOvo:p:b:s:r", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "hOvo:p:b:s:rX:d:", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'O':
@@ -74,6 +92,29 @@ int run(int argc, char** argv, const cli_io& io) {
                 outname = arg;
                 have_outname = true;
                 break;
+            case 'X': {
+                // Read at once, in the order given.
+                int error = 0;
+                input_file f;
+                std::string text;
+                if (!cli_open_input(io, f, arg)) return cli_fail_exit(io);
+                if (!f.read_rest(text, error)) return cli_read_failed_exit(io, arg, error);
+                if (!symbols.read(text)) {
+                    std::fprintf(io.err, "Error reading symbol file `%s'\n", arg);
+                    return cli_fail_exit(io);
+                }
+                have_symbols = true;
+                break;
+            }
+            case 'd': {
+                dunvik::data_range r;
+                if (!read_range(arg, r)) {
+                    std::fprintf(io.err, "Error: invalid data range `%s' for -d (START-END, END above START)\n", arg);
+                    return cli_fail_exit(io);
+                }
+                extras.data.push_back(r);
+                break;
+            }
             case 'v':
                 return cli_version_exit(io, "dunvik", VERSION_STR);
             case 'h':
@@ -166,7 +207,11 @@ int run(int argc, char** argv, const cli_io& io) {
                 listing_out.write(piece, spill_error);
             }
         };
-    dunvik::dunvik_buff(reinterpret_cast<const uint8_t*>(data.data()), pc, data.size(), sink, mode);
+    if (have_symbols) extras.names = &symbols;
+    dunvik::dunvik_buff(reinterpret_cast<const uint8_t*>(data.data()), pc, data.size(), sink, mode, &extras);
+    for (const dunvik::unused_name& u : extras.unused)
+        std::fprintf(io.err, "Warning: symbol `%.*s' not used as a label: %s\n", int(u.name.size()), u.name.data(),
+                     dunvik::name_fault_text(u.fault));
 
     const std::string shown = to_stdout ? "-" : outname;
     if (to_stdout && spill_error != 0) {

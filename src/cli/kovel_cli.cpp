@@ -45,9 +45,11 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     uint32_t pc = 0x80;
     std::string outname;
     bool have_outname = false;
+    // The -X files, read in order into one text: a name of a later file
+    // hides the same name of an earlier one, as a later record does.
     std::string symbols_in;
-    std::string symbols_in_name;
-    input_identity symbols_in_file;
+    std::vector<std::string> symbols_in_names;
+    std::vector<input_identity> symbols_in_files;
     bool have_symbols_in = false;
     bool symbols_in_unreadable = false;
     output_file symbols_out;
@@ -116,27 +118,29 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                 break;
             }
             case 'X': {
-                // This -X replaces any earlier one, also when it fails.
+                // Each -X adds its file; one that cannot be opened is left out.
                 int error = 0;
                 input_file f;
-                symbols_in.clear();
-                symbols_in_name = arg;
-                symbols_in_file = input_identity{};
                 if (!cli_input_open(io, f, arg, error)) {
                     if (error == EISDIR) {
                         // Opens, but cannot be read as a symbol file.
                         have_symbols_in = symbols_in_unreadable = true;
                     } else {
-                        have_symbols_in = symbols_in_unreadable = false;
                         warned = true;
                         std::fprintf(io.err, "Warning: Could not open file `%s' for reading:\n%s\n", arg,
                                      std::strerror(error));
                     }
                     break;
                 }
-                symbols_in_file.take(f);
+                symbols_in_names.push_back(arg);
+                symbols_in_files.emplace_back().take(f);
                 have_symbols_in = true;
-                symbols_in_unreadable = !f.read_rest(symbols_in, error);
+                std::string text;
+                if (!f.read_rest(text, error)) symbols_in_unreadable = true;
+                // A line end between two files, so that a last record without
+                // one stays a record of its own.
+                if (!symbols_in.empty()) symbols_in += '\n';
+                symbols_in += text;
                 break;
             }
             default:
@@ -170,7 +174,8 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     auto refuse = [&](const std::string& out, const char* with) { return cli_same_file_exit(io, out, with); };
     if (source_file.written_by(image_out)) return refuse(outname, inname);
     if (source_file.written_by(symbols_out)) return refuse(symbols_out_name, inname);
-    if (have_symbols_in && symbols_in_file.written_by(image_out)) return refuse(outname, symbols_in_name.c_str());
+    for (size_t i = 0; i < symbols_in_files.size(); ++i)
+        if (symbols_in_files[i].written_by(image_out)) return refuse(outname, symbols_in_names[i].c_str());
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
     if (source_file.written_by(listing_out)) return refuse(listing_out_name, inname);
     if (have_symbols_in && symbols_in_file.written_by(listing_out))
@@ -180,7 +185,8 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     if (to_stdout) {
         const cli_out_file out = cli_output_file(io);
         if (source_file.written_by(out)) return refuse(outname, inname);
-        if (have_symbols_in && symbols_in_file.written_by(out)) return refuse(outname, symbols_in_name.c_str());
+        for (size_t i = 0; i < symbols_in_files.size(); ++i)
+            if (symbols_in_files[i].written_by(out)) return refuse(outname, symbols_in_names[i].c_str());
     }
 
     // The source is mapped: read in place, nothing copied. It is read only

@@ -10,11 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "dunvik_labels.h"
 #include "dunvik_line.h"
 #include "dunvik_names.h"
 #include "dunvik_output.h"
+#include "dunvik_symbols.h"
 #include "dunvik_table.h"
 #include "rsp_operands.h"
 
@@ -60,10 +63,39 @@ bool dunvik_source(line_buffer& line, uint32_t pc, uint32_t op, const label_set*
 void put_source_target(piece_writer& w, rsp::part_syntax target, const label_set* labels, uint32_t pc,
                        uint32_t op);
 
+// A stretch of addresses listed as data: from `start` up to `end`, which
+// is not part of it, the addresses wrapping around at 2^32 (0xFFFFFFF0 to
+// 0x10 holds 32 bytes); `end` equal to `start` makes an empty range.
+struct data_range {
+    uint32_t start;
+    uint32_t end;
+};
+
+// What a listing may take besides the image: names for its labels, and
+// stretches of data.
+struct listing_extras {
+    // Names from symbol files (none when null).
+    const symbol_names* names = nullptr;
+    // The ranges may overlap; what lies outside the image is left out.
+    std::vector<data_range> data;
+    // Filled by the listing: the names of labelled addresses that it did not
+    // use (label_set::name_labels).
+    std::vector<unused_name> unused;
+};
+
+// The image offsets that `ranges` cover in the `size` bytes whose first
+// lies at `pc` (addresses wrap around at 2^32): sorted, merged, apart.
+std::vector<std::pair<uint32_t, uint32_t>> data_offsets(const std::vector<data_range>& ranges, uint32_t pc,
+                                                        size_t size);
+
 // The listing of the `size` bytes at `buff`, whose first word lies at `pc`:
 // label lines and function directives in front of the labelled words, one
-// line per whole word, and one ".byte" line per trailing byte.
+// line per whole word, and one ".byte" line per trailing byte. With
+// `extras`, labels take names from its symbol files, and its data ranges
+// are listed as ".word" (".half" and ".byte" where a range begins or ends
+// inside a word), a word that holds the address of a code word of the image
+// written as that word's label.
 void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out,
-                 listing_mode mode = listing_mode::standard);
+                 listing_mode mode = listing_mode::standard, listing_extras* extras = nullptr);
 
 }  // namespace dunvik

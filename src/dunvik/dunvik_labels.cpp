@@ -2,6 +2,7 @@
 // image, each recorded once, the first kind recorded for an address winning.
 #include "dunvik_labels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dunvik_output.h"
@@ -104,6 +105,56 @@ size_t label_name(char* out, sym_type type, uint32_t addr) {
     return size_t(p - out);
 }
 
+void label_set::name_labels(const symbol_names& names, std::vector<unused_name>& unused) {
+    for (const symbol_names::entry& e : names.visible_where([&](uint32_t addr) { return at(addr) != sym_type::unknown; })) {
+        if (e.name == START_SYMBOL) continue;
+        if (const name_fault f = label_name_fault(e.name, e.addr); f != name_fault::none) {
+            unused.push_back({e.name, e.addr, f});
+            continue;
+        }
+        if (2 * (named_count_ + 1) > named_addr_.size()) {
+            // Grown as the outside table is: twice the slots, everything filed anew.
+            std::vector<uint32_t> addrs(named_addr_.empty() ? 64 : 2 * named_addr_.size(), 0);
+            std::vector<std::string_view> texts(addrs.size());
+            const size_t mask = addrs.size() - 1;
+            for (size_t j = 0; j < named_addr_.size(); ++j) {
+                if (named_text_[j].empty()) continue;
+                size_t i = slot_of(named_addr_[j], mask);
+                while (!texts[i].empty()) i = (i + 1) & mask;
+                addrs[i] = named_addr_[j];
+                texts[i] = named_text_[j];
+            }
+            named_addr_.swap(addrs);
+            named_text_.swap(texts);
+        }
+        const size_t mask = named_addr_.size() - 1;
+        size_t i = slot_of(e.addr, mask);
+        bool taken = false;
+        for (; !named_text_[i].empty(); i = (i + 1) & mask)
+            if (named_addr_[i] == e.addr) {
+                taken = true;  // an earlier name of the address has it
+                break;
+            }
+        if (taken) continue;
+        named_addr_[i] = e.addr;
+        named_text_[i] = e.name;
+        ++named_count_;
+        if (named_inside_.empty()) named_inside_.assign((span_ / 4 + 63) / 64, 0);
+        if (const uint32_t d = e.addr - pc_; d < span_ && d % 4 == 0) named_inside_[d >> 8] |= uint64_t(1) << ((d >> 2) & 63);
+    }
+}
+
+size_t label_set::write_given_name(char* out, sym_type type, uint32_t addr) const {
+    const size_t mask = named_addr_.size() - 1;
+    for (size_t i = slot_of(addr, mask); !named_text_[i].empty(); i = (i + 1) & mask) {
+        if (named_addr_[i] != addr) continue;
+        std::memcpy(out, named_text_[i].data(), named_text_[i].size());
+        out[named_text_[i].size()] = '\0';
+        return named_text_[i].size();
+    }
+    return label_name(out, type, addr);
+}
+
 uint32_t label_set::jump_lands(uint32_t target) const {
     if (!wrap_) return target;
     // The image spans at most IMEM_SPAN bytes, so at most one of its words
@@ -138,11 +189,43 @@ constexpr row_targets TARGETS = [] {
 }();
 }  // namespace
 
+void label_set::set_data(std::vector<std::pair<uint32_t, uint32_t>> spans) {
+    data_spans_ = std::move(spans);
+    data_words_.clear();
+    for (const auto& [from, to] : data_spans_) {
+        if (from >= span_) continue;
+        if (data_words_.empty()) data_words_.assign((span_ / 4 + 63) / 64, 0);
+        const uint32_t last = std::min(to, span_) - 1;
+        for (uint32_t w = from / 4; w <= last / 4; ++w) data_words_[w >> 6] |= uint64_t(1) << (w & 63);
+    }
+}
+
+bool label_set::all_data(uint32_t off) const {
+    auto it = std::upper_bound(data_spans_.begin(), data_spans_.end(), off,
+                               [](uint32_t o, const std::pair<uint32_t, uint32_t>& s) { return o < s.second; });
+    return it != data_spans_.end() && it->first <= off && it->second - off >= 4;
+}
+
 void label_set::rsp_get_labels(const uint8_t* buff) {
     label_addj(pc_);
+    if (data_words_.empty())
+        scan<false>(buff);
+    else
+        scan<true>(buff);
+}
+
+template <bool data>
+void label_set::scan(const uint8_t* buff) {
     for (uint32_t off = 0; off < span_; off += 4) {
         const uint32_t addr = pc_ + off;
         const uint32_t w = U32(buff + off);
+        if constexpr (data) {
+            if (data_word(off)) {
+                // A jump table's entry names its target.
+                if (code_word(w) && all_data(off)) label_addb(w);
+                continue;
+            }
+        }
         if (!(TARGETS.opcodes >> OPCODE(w) & 1)) continue;
         switch (TARGETS.row[find_row_index(w)]) {
             case target_of::branch:

@@ -103,13 +103,15 @@ struct piece_writer {
     }
     // A whole word as printf's "%#08x": "0x" and at least six digits.
     void word(uint32_t w);
-    // The name of a label of kind `type` at `addr`.
+    // The listing's own name of a label of kind `type` at `addr`.
     void label(sym_type type, uint32_t addr) { p += label_name(p, type, addr); }
+    // The name of the label of kind `type` at `addr` in `labels`.
+    void label(const label_set& labels, sym_type type, uint32_t addr) { p += labels.write_name(p, type, addr); }
     // A branch or jump target: its label's name, or its address as "0x%08X"
     // when it has none (or there are no labels).
     void target(const label_set* labels, uint32_t addr) {
         if (labels)
-            if (const sym_type t = labels->at(addr); t != sym_type::unknown) return label(t, addr);
+            if (const sym_type t = labels->at(addr); t != sym_type::unknown) return label(*labels, t, addr);
         hex32(addr);
     }
 
@@ -123,15 +125,15 @@ inline constexpr size_t LINE_TEXT_MAX = 127;
 
 // The room the line of one word needs: its text and PIECE_ROOM bytes
 // beyond the start of its last piece.
-inline constexpr size_t WORD_LINE_ROOM = 64;
+inline constexpr size_t WORD_LINE_ROOM = 128;
 
 // One line of text, appended to by the writers of piece_writer (and by
 // text of any length); what does not fit LINE_TEXT_MAX is cut. `text` is
 // always NUL-terminated.
 struct line_buffer {
-    // PIECE_ROOM bytes beyond the last character let a writer store its
-    // piece whole before the length is cut.
-    char text[LINE_TEXT_MAX + 1 + PIECE_ROOM];
+    // Room for the longest piece (a label's name) beyond the last character
+    // lets a writer store its piece whole before the length is cut.
+    char text[LINE_TEXT_MAX + 1 + LABEL_NAME_ROOM];
     size_t len = 0;
 
     line_buffer() { text[0] = '\0'; }

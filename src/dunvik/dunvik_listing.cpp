@@ -20,13 +20,14 @@ namespace {
 struct listing {
     const label_set& labels;
     listing_sink& out;
+    const bool named;  // some labels have names of their own
     bool func_open = false;
     uint32_t func_curr = 0;       // the address of the open function
     std::unique_ptr<char[]> buf;  // not cleared: only what is written is read
     size_t cap = 0;
     size_t used = 0;
 
-    listing(const label_set& l, listing_sink& o) : labels(l), out(o) {
+    listing(const label_set& l, listing_sink& o) : labels(l), out(o), named(l.has_names()) {
         if (!out.text.empty()) {
             put(out.text);
             out.text.clear();
@@ -52,9 +53,9 @@ struct listing {
         *room(1) = c;
         ++used;
     }
-    void put_name(sym_type type, uint32_t addr) {
-        char* p = room(16);
-        used += label_name(p, type, addr);
+    [[gnu::always_inline]] void put_name(sym_type type, uint32_t addr) {
+        char* p = room(LABEL_NAME_ROOM);
+        used += named ? labels.write_name(p, type, addr) : label_name(p, type, addr);
     }
     // One ".byte" line per byte.
     void put_bytes(const uint8_t* p, size_t n) {
@@ -65,8 +66,54 @@ struct listing {
         }
     }
 
+    // The value of a data word: the name of the code word it is the address
+    // of, else the number.
+    void put_data_value(uint32_t v) {
+        if (labels.code_word(v))
+            if (const sym_type t = labels.at(v); t != sym_type::unknown) return put_name(t, v);
+        piece_writer w{room(PIECE_ROOM)};
+        w.hex32(v);
+        used = size_t(w.p - buf.get());
+    }
+    // The data lines of the whole word at `p`, image offset `off`: a
+    // ".word" when the data covers it whole, else ".half" and ".byte" lines,
+    // cut where the data begins and ends within it.
+    void put_data_word(const uint8_t* p, uint32_t off) {
+        if (labels.all_data(off)) {
+            put("\t.word ");
+            put_data_value(U32(p));
+            put('\n');
+            return;
+        }
+        const auto& spans = labels.data_spans();
+        auto it = std::upper_bound(spans.begin(), spans.end(), off,
+                                   [](uint32_t o, const std::pair<uint32_t, uint32_t>& s) { return o < s.second; });
+        uint32_t cuts[8];
+        size_t n = 0;
+        cuts[n++] = 0;
+        for (; it != spans.end() && it->first < off + 4; ++it)
+            for (const uint32_t b : {it->first, it->second})
+                if (b > off && b < off + 4) cuts[n++] = b - off;
+        cuts[n++] = 4;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            for (uint32_t a = cuts[k]; a < cuts[k + 1];) {
+                if (a % 2 == 0 && a + 2 <= cuts[k + 1]) {
+                    put("\t.half ");
+                    piece_writer w{room(PIECE_ROOM)};
+                    w.hex16(uint32_t(p[a]) << 8 | p[a + 1]);
+                    used = size_t(w.p - buf.get());
+                    put('\n');
+                    a += 2;
+                } else {
+                    put_bytes(p + a, 1);
+                    a += 1;
+                }
+            }
+        }
+    }
+
     // The label lines and function directives in front of the word at `addr`.
-    void label_do(uint32_t addr) {
+    [[gnu::always_inline]] void label_do(uint32_t addr) {
         const sym_type t = labels.at(addr);
         if (t == sym_type::unknown) return;
         if (t == sym_type::func) {
@@ -140,6 +187,9 @@ void put_word_text(listing& run, const decode_row& row, uint32_t addr, uint32_t 
     run.used += n + 1;
 }
 
+// `data`: whether the image has data ranges (the listing without them
+// keeps its loop free of the test).
+template <bool data>
 void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
     const size_t whole = size - size % 4;
     const size_t span = run.labels.span();
@@ -147,6 +197,13 @@ void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& ru
         const uint32_t addr = pc + uint32_t(off);
         // Stretches of 32 words without a label need no look-up each.
         if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
+        if constexpr (data) {
+            if (run.labels.data_word(uint32_t(off))) {
+                run.put_data_word(buff + off, uint32_t(off));
+                run.flush_line();
+                continue;
+            }
+        }
         const uint32_t op = U32(buff + off);
         char* const p = run.room(1 + WORD_LINE_ROOM + 1);
         p[0] = '\t';
@@ -177,11 +234,20 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
     run.put(std::string_view(header, size_t(n)));
     const bool aligned = pc % 4 == 0;
     const size_t whole = size - size % 4;
+    const bool data = !run.labels.data_spans().empty();
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         const uint32_t word = U32(buff + off);
         const decode_row& row = find_row(word);
         run.source_label(addr, off == 0);
+        if (data && run.labels.data_word(uint32_t(off))) {
+            if (aligned)
+                run.put_data_word(buff + off, uint32_t(off));
+            else
+                run.put_bytes(buff + off, 4);
+            run.flush_line();
+            continue;
+        }
         if (aligned && writes_back(row, addr, word, &run.labels)) {
             run.put('\t');
             put_word_text(run, row, addr, word, syntax::source);
@@ -208,9 +274,45 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
 
 }  // namespace
 
-void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out, listing_mode mode) {
+std::vector<std::pair<uint32_t, uint32_t>> data_offsets(const std::vector<data_range>& ranges, uint32_t pc,
+                                                        size_t size) {
+    constexpr uint64_t WRAP = uint64_t(1) << 32;
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    auto keep = [&](uint64_t from, uint64_t to) {
+        to = std::min<uint64_t>(to, size);
+        if (from < to) spans.emplace_back(from, to);
+    };
+    for (const data_range& r : ranges) {
+        const uint32_t length = r.end - r.start;
+        if (length == 0) continue;
+        // The offsets of the range's addresses: one stretch, or two where
+        // the addresses wrap past the image's start.
+        const uint64_t from = uint32_t(r.start - pc);
+        const uint64_t to = from + length;
+        if (to <= WRAP) {
+            keep(from, to);
+        } else {
+            keep(from, WRAP);
+            keep(0, to - WRAP);
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const auto& [from, to] : spans) {
+        if (!out.empty() && from <= out.back().second)
+            out.back().second = std::max(out.back().second, uint32_t(to));
+        else
+            out.emplace_back(uint32_t(from), uint32_t(to));
+    }
+    return out;
+}
+
+void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out, listing_mode mode,
+                 listing_extras* extras) {
     label_set labels(pc, size);
+    if (extras && !extras->data.empty()) labels.set_data(data_offsets(extras->data, pc, size));
     labels.rsp_get_labels(buff);
+    if (extras && extras->names) labels.name_labels(*extras->names, extras->unused);
     listing run(labels, out);
     // A listing takes about 8 bytes of text per image byte (a listing that
     // reassembles more); with a spill the buffer holds one piece.
@@ -221,7 +323,10 @@ void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& ou
     if (mode == listing_mode::reassemble)
         reassemble_listing(buff, pc, size, run);
     else
-        standard_listing(buff, pc, size, run);
+        if (labels.data_spans().empty())
+            standard_listing<false>(buff, pc, size, run);
+        else
+            standard_listing<true>(buff, pc, size, run);
     run.finish();
 }
 

@@ -193,7 +193,7 @@ constexpr size_t max_text(const operand_part& p) {
         case part_syntax::uimm16:
         case part_syntax::vector_offset: return 7;         // "-0x8000"
         case part_syntax::branch:
-        case part_syntax::jump: return 15;                 // "func_0x%08X"
+        case part_syntax::jump: return SYM_NAME_MAX;       // a label's name
         case part_syntax::index: return 4;                 // "[31]"
         case part_syntax::flag: return FLAG_PREFIX.size() + 2;
         case part_syntax::accumulator: return max_name(ACCUM_TABLE);

@@ -56,7 +56,7 @@ void put_source_target(piece_writer& w, part_syntax target, const label_set* lab
     target_text t;
     if (!target_operand(target, labels, pc, op, t)) return;
     if (t.label != sym_type::unknown)
-        w.label(t.label, t.number);
+        w.label(*labels, t.label, t.number);
     else
         w.int32(t.number);
 }

@@ -24,7 +24,9 @@ std::string usage_text(const std::string& prog) {
                          "-h           This help\n"
                          "-O           Enable files that are larger than 4096 bytes\n"
                          "-v           Version information\n"
-                         "-r           Write a listing that reassembles to the same bytes\n");
+                         "-r           Write a listing that reassembles to the same bytes\n"
+                         "-X FILE      Name labels from the symbol FILE (kovel -S); repeatable\n"
+                         "-d START-END List START up to END (END not included) as data; repeatable\n");
 }
 
 // The instruction and byte lines of a listing (function directives and

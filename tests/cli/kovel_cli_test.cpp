@@ -246,19 +246,17 @@ TEST(KovelCli, SymbolFiles) {
               "Warning: Could not open file `no/dir/s.txt' for writing:\nNo such file or directory\n");
 }
 
-// A repeated -S or -X replaces the earlier one, also when its file cannot be
-// opened: the run then goes on without the symbols of an -X file, and ends
-// for an -S file.
+// A repeated -S replaces the earlier one, also when its file cannot be
+// opened, and the run then ends. Every -X is read: one that cannot be opened
+// is left out with a warning, and the symbols of the others stay.
 TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
     temp_dir d;
     d.write("in.txt", "ext = 0x00001234;\n");
     d.write("src.s", ".word ext\n");
     program_result p = run_program(kovel, {"-X", "in.txt", "-X", "none.txt", "-o", "-", "src.s"}, "", d.path());
-    EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.out, "");
-    EXPECT_EQ(p.err,
-              "Warning: Could not open file `none.txt' for reading:\nNo such file or directory\n"
-              "kovel:src.s:1: `.word ext' Error assembling:\nUnable to generate a value for `ext'\n");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(hex_bytes(p.out), "00 00 12 34");
+    EXPECT_EQ(p.err, "Warning: Could not open file `none.txt' for reading:\nNo such file or directory\n");
 
     p = run_program(kovel, {"-X", "none.txt", "-X", "in.txt", "-o", "-", "src.s"}, "", d.path());
     EXPECT_EQ(p.status, 0) << p.err;
@@ -275,6 +273,52 @@ TEST(KovelCli, LaterSymbolFileOptionReplacesEarlierOne) {
     EXPECT_EQ(p.status, 1);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(d.list(), (std::vector<std::string>{"in.txt", "src.s"}));
+}
+
+// Several -X files are read in order: a name of a later file hides the same
+// name of an earlier one (within one file the later record wins), -S writes
+// each name once, and a file whose last record has no line end still ends it.
+TEST(KovelCli, SeveralSymbolFilesInOrder) {
+    temp_dir d;
+    d.write("a.sym", "base = 0x100;\nboth = 0x1;\nonly_a = 0x2;");
+    d.write("b.sym", "both = 0x3;\nonly_b = 0x4;\nboth = 0x5;\n");
+    d.write("c.sym", "only_a = 0x6;\n");
+    d.write("src.s", ".word base, both, only_a, only_b\n");
+    struct row {
+        std::vector<std::string> files;
+        const char* bytes;
+        const char* both;  // as -S writes it
+    };
+    const row rows[] = {
+        {{"a.sym", "b.sym"}, "00 00 01 00 00 00 00 05 00 00 00 02 00 00 00 04", "0x00000005"},
+        {{"b.sym", "a.sym"}, "00 00 01 00 00 00 00 01 00 00 00 02 00 00 00 04", "0x00000001"},
+        {{"a.sym", "b.sym", "c.sym"}, "00 00 01 00 00 00 00 05 00 00 00 06 00 00 00 04", "0x00000005"},
+        {{"c.sym", "b.sym", "a.sym"}, "00 00 01 00 00 00 00 01 00 00 00 02 00 00 00 04", "0x00000001"},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args;
+        for (const std::string& f : r.files) args.insert(args.end(), {"-X", f});
+        args.insert(args.end(), {"-S", "out.sym", "-o", "-", "src.s"});
+        program_result p = run_program(kovel, args, "", d.path());
+        SCOPED_TRACE(args[1] + " " + args[3]);
+        EXPECT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(hex_bytes(p.out), r.bytes);
+        // Every name once, with the address the source got.
+        const std::string syms = d.read("out.sym");
+        for (const char* name : {"base", "both", "only_a", "only_b"}) {
+            const std::string line = std::string("\n") + name + " = ";
+            const size_t at = syms.find(line);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << syms;
+            EXPECT_EQ(syms.find(line, at + 1), std::string::npos) << name << "\n" << syms;
+        }
+        EXPECT_NE(syms.find(std::string("\nboth = ") + r.both + ";\n"), std::string::npos) << syms;
+    }
+    // A malformed file among them fails the run as a single one does.
+    d.write("bad.sym", "x = y;\n");
+    program_result p = run_program(kovel, {"-X", "a.sym", "-X", "bad.sym", "-o", "-", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "Error reading symbol file\nError during assembly\n");
 }
 
 TEST(KovelCli, SymlinksAndDevices) {

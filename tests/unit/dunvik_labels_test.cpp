@@ -256,3 +256,37 @@ TEST(DunvikLabels, TargetsWithoutLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The image offsets of -d ranges: clipped to the image, merged, and taken
+// modulo 2^32 where the image or a range crosses the top of the address
+// space.
+TEST(DunvikData, RangesAsImageOffsets) {
+    using spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct row {
+        std::vector<dunvik::data_range> ranges;
+        uint32_t pc;
+        size_t size;
+        spans want;
+    };
+    const row rows[] = {
+        {{{0x90, 0xA0}}, 0x80, 0x40, {{0x10, 0x20}}},
+        {{{0x90, 0xA0}, {0x98, 0xB0}, {0xB0, 0xB2}, {0x84, 0x85}}, 0x80, 0x40, {{0x4, 0x5}, {0x10, 0x32}}},
+        {{{0x00, 0x84}, {0xB0, 0x1000}}, 0x80, 0x40, {{0x0, 0x4}, {0x30, 0x40}}},
+        {{{0x1000, 0x2000}, {0x10, 0x80}, {0x90, 0x90}}, 0x80, 0x40, {}},
+        // An image across 2^32, and a range across it that starts below.
+        {{{0xFFFFFFF8, 0x8}}, 0xFFFFFFF0, 0x20, {{0x8, 0x18}}},
+        {{{0xFFFFFFF0, 0x84}}, 0x80, 0x40, {{0x0, 0x4}}},
+        // A range that covers the image from after its start round to
+        // before it: two stretches.
+        {{{0x90, 0x88}}, 0x80, 0x40, {{0x0, 0x8}, {0x10, 0x40}}},
+        {{{0x80, 0xC0}}, 0x80, 0, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.ranges.empty() ? 0u : r.ranges[0].start);
+        EXPECT_EQ(dunvik::data_offsets(r.ranges, r.pc, r.size), r.want);
+    }
+}
+
+}  // namespace
