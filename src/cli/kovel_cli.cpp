@@ -178,8 +178,8 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
         if (symbols_in_files[i].written_by(image_out)) return refuse(outname, symbols_in_names[i].c_str());
     if (image_out.same_file_as(symbols_out)) return refuse(symbols_out_name, outname.c_str());
     if (source_file.written_by(listing_out)) return refuse(listing_out_name, inname);
-    if (have_symbols_in && symbols_in_file.written_by(listing_out))
-        return refuse(listing_out_name, symbols_in_name.c_str());
+    for (size_t i = 0; i < symbols_in_files.size(); ++i)
+        if (symbols_in_files[i].written_by(listing_out)) return refuse(listing_out_name, symbols_in_names[i].c_str());
     if (image_out.same_file_as(listing_out)) return refuse(listing_out_name, outname.c_str());
     if (symbols_out.same_file_as(listing_out)) return refuse(listing_out_name, symbols_out_name.c_str());
     if (to_stdout) {
