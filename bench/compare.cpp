@@ -628,6 +628,18 @@ int main(int argc, char** argv) {
     std::printf("%-44s time %5.2fx (%s)\n", ("dunvik -O -X, " + std::to_string(image_bytes >> 10) + " KiB image").c_str(),
                 named_ratio, verdict(named_ratio <= 1.5).c_str());
 
+    // The listing of the assembly: the same assembly with and without -l,
+    // back to back in each round.
+    job listed = assemble_job(c, "prog1");
+    listed.name = "assemble prog1 with -l";
+    listed.ours = {{c.kovel, "-l", d + "prog1.lst", "-o", d + "prog1.kovel.bin", d + "prog1.s"}};
+    listed.ours_files = {d + "prog1.kovel.bin", d + "prog1.lst"};
+    const double listed_ratio = time_growth(assemble_job(c, "prog1"), listed, c.rounds);
+    std::printf("\nlisting: kovel -l against the same assembly without it\n"
+                "         (target: time at most 3x; %d rounds, both runs back to back)\n", c.rounds);
+    std::printf("%-44s time %5.2fx (%s)\n", ("kovel -l, " + std::to_string(p1_lines) + "-line program").c_str(),
+                listed_ratio, verdict(listed_ratio <= 3.0).c_str());
+
     // The vector program has no peer; its image is kovel's.
     const counts n = counts::read(d + "counts");
     job av;
