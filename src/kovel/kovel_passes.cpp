@@ -393,6 +393,236 @@ void assign(assembler& a, const directive_text& d) {
 }
 void assign(assembler& a, const directive_text& d, std::vector<uint8_t>&) { assign(a, d); }
 
+// ---- space, fill, text and origin --------------------------------------------------
+
+// How the counts, sizes and addresses of these directives are read: any
+// value of 64 bits (the layout checks what it can take).
+constexpr rsp::value_rules COUNT_VALUE{rsp::names_rule::none, 0, false, false, false, false, true};
+
+// The operands of a directive, split at the commas outside parentheses:
+// at most `N`; a missing one is empty. False when there are more.
+template <size_t N>
+bool split_operands(std::string_view list, std::string_view (&out)[N], size_t& count) {
+    count = 0;
+    for (std::string_view& o : out) o = {};
+    if (skip_space(list).empty()) return true;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = list_element_end(list, at);
+        if (count == N) return false;
+        out[count++] = drop_space_end(skip_space(list.substr(at, end - at)));
+        if (end == list.size()) return true;
+        at = end + 1;
+    }
+}
+
+// A count, size or address: a value the first pass knows (numbers,
+// constants, labels above), `what` naming it in the message when it is
+// none or negative. `warn`: the pass that writes warns about text after it.
+uint64_t layout_value(assembler& a, std::string_view text, const char* what, bool warn) {
+    const value_read v = evaluate(a, text, COUNT_VALUE);
+    report_failure(a, v, text.substr(0, v.end));
+    if (!v.found || v.value < 0)
+        ERROR(a, "Invalid %s `%.*s'", what, int(text.size()), text.data());
+    if (warn) after_value(a, text, v.end);
+    return uint64_t(v.value);
+}
+
+// Lays out `n` bytes, any number of them (advance takes fewer at once).
+void advance_by(assembler& a, uint64_t n) {
+    if (n > a.image_max) ERROR(a, "Image too large (more than %lld bytes)", static_cast<long long>(a.image_max));
+    while (n > 0) {
+        const uint32_t step = uint32_t(std::min<uint64_t>(n, uint64_t(1) << 30));
+        advance(a, step);
+        n -= step;
+    }
+}
+
+// `n` bytes of `fill` from the current address, laid out.
+void write_fill(assembler& a, std::vector<uint8_t>& image, uint64_t n, uint8_t fill) {
+    if (n == 0) return;
+    if (uint8_t* p = n <= image.size() ? data_at(a, image, size_t(n)) : nullptr) std::memset(p, fill, size_t(n));
+    advance_by(a, n);
+}
+
+// The fill byte of .space and .org: 0 when absent, else a value cut to 8
+// bits (with the truncation warning).
+uint8_t fill_byte(assembler& a, std::string_view text) {
+    if (text.empty()) return 0;
+    const value_read v = evaluate(a, text, BYTE_VALUE);
+    report_failure(a, v, text.substr(0, v.end));
+    if (!v.found) no_value(a, text);
+    after_value(a, text, v.end);
+    const int32_t clamped = int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
+    return uint8_t(fit(a, clamped, 8));
+}
+
+// .space N[, fill] and .skip: N bytes of the fill byte.
+template <bool Second>
+void space(assembler& a, const directive_text& d, std::vector<uint8_t>* image) {
+    std::string_view op[2];
+    size_t count;
+    if (!split_operands(d.operand, op, count) || count == 0)
+        ERROR(a, "Syntax error: `%.*s' takes a size and perhaps a fill byte", int(d.text.size() - d.operand.size()),
+              d.text.data());
+    const uint64_t n = layout_value(a, op[0], "size", Second);
+    if constexpr (Second)
+        write_fill(a, *image, n, fill_byte(a, op[1]));
+    else
+        advance_by(a, n);
+}
+void space_first(assembler& a, const directive_text& d) { space<false>(a, d, nullptr); }
+void space_second(assembler& a, const directive_text& d, std::vector<uint8_t>& image) { space<true>(a, d, &image); }
+
+// .fill count[, size[, value]]: `count` times `size` bytes (1 when absent,
+// at most 8) of `value` (0 when absent), most significant first; of a size
+// above 4, the bytes above the value's 32 bits are 0.
+template <bool Second>
+void fill(assembler& a, const directive_text& d, std::vector<uint8_t>* image) {
+    std::string_view op[3];
+    size_t count;
+    if (!split_operands(d.operand, op, count) || count == 0)
+        ERROR(a, "Syntax error: `.fill' takes a count, perhaps a size and a value");
+    const uint64_t n = layout_value(a, op[0], "count", Second);
+    const uint64_t size = op[1].empty() ? 1 : layout_value(a, op[1], "fill size", Second);
+    if (size > 8) ERROR(a, "Invalid fill size `%.*s' (at most 8)", int(op[1].size()), op[1].data());
+    if (size != 0 && n > a.image_max / size)
+        ERROR(a, "Image too large (more than %lld bytes)", static_cast<long long>(a.image_max));
+    if constexpr (!Second) {
+        advance_by(a, n * size);
+    } else {
+        uint32_t bits = 0;
+        if (!op[2].empty()) {
+            const value_read v = evaluate(a, op[2], WORD_VALUE);
+            report_failure(a, v, op[2].substr(0, v.end));
+            if (!v.found || v.value < INT32_MIN || v.value > int64_t(UINT32_MAX)) no_value(a, op[2]);
+            after_value(a, op[2], v.end);
+            bits = size >= 4 ? uint32_t(v.value) : uint32_t(fit(a, int32_t(v.value), unsigned(8 * size)));
+        }
+        uint8_t unit[8] = {};
+        for (uint64_t i = 0; i < size; ++i) {
+            const uint64_t shift = 8 * (size - 1 - i);  // of the value's bytes, most significant first
+            unit[i] = shift >= 32 ? 0 : uint8_t(bits >> shift);
+        }
+        for (uint64_t k = 0; k < n && size != 0; ++k) {
+            if (uint8_t* p = data_at(a, *image, size_t(size))) std::memcpy(p, unit, size_t(size));
+            advance(a, uint32_t(size));
+        }
+    }
+}
+void fill_first(assembler& a, const directive_text& d) { fill<false>(a, d, nullptr); }
+void fill_second(assembler& a, const directive_text& d, std::vector<uint8_t>& image) { fill<true>(a, d, &image); }
+
+// The characters of the strings of .ascii and .asciiz: string literals
+// with C's escapes, separated by commas; `each` gets every byte, and each
+// string's end (a NUL for .asciiz) as -1.
+template <typename Each>
+void for_each_string_byte(assembler& a, std::string_view list, Each each) {
+    size_t i = 0;
+    const auto blanks = [&] {
+        while (i < list.size() && is_c_space(list[i])) ++i;
+    };
+    blanks();
+    if (i >= list.size()) ERROR(a, "Syntax error: a string in double quotes is missing");
+    for (;;) {
+        if (list[i] != '"')
+            ERROR(a, "Syntax error: a string in double quotes is missing at `%.*s'", int(list.size() - i),
+                  list.data() + i);
+        const size_t open = i++;
+        for (;;) {
+            if (i >= list.size())
+                ERROR(a, "Missing terminating `%c' of `%.*s'", '"', int(list.size() - open), list.data() + open);
+            const char c = list[i++];
+            if (c == '"') break;
+            if (c != '\\') {
+                each(int(uint8_t(c)));
+                continue;
+            }
+            if (i >= list.size())
+                ERROR(a, "Missing terminating `%c' of `%.*s'", '"', int(list.size() - open), list.data() + open);
+            const char e = list[i++];
+            switch (e) {
+                case 'n': each('\n'); break;
+                case 't': each('\t'); break;
+                case 'r': each('\r'); break;
+                case 'a': each('\a'); break;
+                case 'b': each('\b'); break;
+                case 'f': each('\f'); break;
+                case 'v': each('\v'); break;
+                case '\\':
+                case '"':
+                case '\'': each(int(uint8_t(e))); break;
+                case 'x': {
+                    unsigned v = 0, digits = 0;
+                    while (digits < 2 && i < list.size() && DIGITS.value[uint8_t(list[i])] < 16)
+                        v = v * 16 + DIGITS.value[uint8_t(list[i++])], ++digits;
+                    if (digits == 0) ERROR(a, "Escape `%cx' without a hexadecimal digit", '\\');
+                    each(int(v));
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        unsigned v = unsigned(e - '0'), digits = 1;
+                        while (digits < 3 && i < list.size() && list[i] >= '0' && list[i] <= '7')
+                            v = v * 8 + unsigned(list[i++] - '0'), ++digits;
+                        if (v > 255) ERROR(a, "Escape `%c%o' does not fit a byte", '\\', v);
+                        each(int(v));
+                        break;
+                    }
+                    ERROR(a, "Unknown escape `%c%c' in a string", '\\', e);
+            }
+        }
+        each(-1);
+        blanks();
+        if (i >= list.size()) return;
+        if (list[i] != ',')
+            ERROR(a, "Syntax error: `,' or the end of the line expected at `%.*s'", int(list.size() - i),
+                  list.data() + i);
+        ++i;
+        blanks();
+    }
+}
+
+// .ascii "text"[, "text" ...] and .asciiz: the bytes of the strings, and
+// with .asciiz a NUL after each.
+template <bool Zero>
+void text_first(assembler& a, const directive_text& d) {
+    uint64_t n = 0;
+    for_each_string_byte(a, d.operand, [&](int c) { n += c >= 0 || Zero; });
+    advance_by(a, n);
+}
+template <bool Zero>
+void text_second(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    for_each_string_byte(a, d.operand, [&](int c) {
+        if (c < 0 && !Zero) return;
+        if (uint8_t* p = data_at(a, image, 1)) *p = uint8_t(c < 0 ? 0 : c);
+        advance(a, 1);
+    });
+}
+
+// .org address[, fill]: on to the address (never back), the bytes between
+// of the fill byte.
+template <bool Second>
+void origin(assembler& a, const directive_text& d, std::vector<uint8_t>* image) {
+    std::string_view op[2];
+    size_t count;
+    if (!split_operands(d.operand, op, count) || count == 0)
+        ERROR(a, "Syntax error: `.org' takes an address and perhaps a fill byte");
+    const uint64_t to = layout_value(a, op[0], "address", Second);
+    const uint64_t here = uint64_t(a.pc_base) + a.laid_out;
+    if (to < here)
+        ERROR(a, "`.org' to 0x%llx is below the current address 0x%llx", static_cast<unsigned long long>(to),
+              static_cast<unsigned long long>(here));
+    if constexpr (Second)
+        write_fill(a, *image, to - here, fill_byte(a, op[1]));
+    else
+        advance_by(a, to - here);
+}
+void origin_first(assembler& a, const directive_text& d) { origin<false>(a, d, nullptr); }
+void origin_second(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
+    origin<true>(a, d, &image);
+}
+
 // What each pass does with a directive. No directive switches sections or
 // reserves space.
 struct directive {
@@ -416,6 +646,12 @@ constexpr directive DIRECTIVES[] = {
     {".single", reserve<4, 4>, write_single},
     {".half", reserve_list<2, 2>, write_list<16, NUMBER_VALUE, quote::text>},
     {".byte", reserve_list<1, 1>, write_list<8, BYTE_VALUE, quote::text>},
+    {".space", space_first, space_second},
+    {".skip", space_first, space_second},
+    {".fill", fill_first, fill_second},
+    {".asciiz", text_first<true>, text_second<true>},
+    {".ascii", text_first<false>, text_second<false>},
+    {".org", origin_first, origin_second},
     {".area", open_area, area_written},
     {".endarea", close_area, area_written},
     {".equ", define_named<definition_kind::equ>, define_named<definition_kind::equ>, true},
@@ -483,7 +719,15 @@ constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 template <typename Each>
 void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     const std::string_view src = a.src;
+    const std::vector<skipped_lines>& skipped = a.passes.skipped;
+    size_t next_skip = 0;
     while (line_at < src.size()) {
+        // The lines a false condition left out define no label.
+        while (next_skip < skipped.size() && skipped[next_skip].to <= line_at) ++next_skip;
+        if (next_skip < skipped.size() && skipped[next_skip].from <= line_at) {
+            line_at = from = skipped[next_skip].to;
+            continue;
+        }
         std::string_view line;
         size_t raw_size, next;
         prepare_line(src, line_at, line, raw_size, next);
@@ -662,9 +906,18 @@ int64_t first_pass(assembler& a) {
     r.areas.clear();
     a.layout_limit = a.memory_size != 0 ? std::min(a.memory_size, a.image_max) : a.image_max;
     a.memory_passed_at = SIZE_MAX;
+    r.conditions.clear();
+    r.skipped.clear();
+    r.active = true;
     std::string_view text;
-    while (next_line(a, text))
-        if (!text.empty()) lay_text(a, text);
+    while (next_line(a, text)) {
+        if (text.empty()) continue;
+        if (text[0] == '.' && text.size() > 2 && (text[1] == 'i' || text[1] == 'e') && conditional_line(a, text)) [[unlikely]]
+            continue;
+        if (r.active) [[likely]]
+            lay_text(a, text);
+    }
+    conditionals_closed(a);
     if (!r.areas.empty()) {
         const open_area_record area = r.areas.back();
         report_at_line(a, area.line_at, [&] { ERROR(a, "`.area' without `.endarea'"); });

@@ -58,6 +58,24 @@ struct open_area_record {
     uint32_t line_at;
 };
 
+// A conditional block the first pass is in: whether the lines around it
+// are read, whether one of its branches has been taken, whether its
+// `.else` has come, and its line.
+struct conditional_frame {
+    bool outer_active;
+    bool taken;
+    bool in_else;
+    int64_t line;
+    uint32_t line_at;
+};
+
+// A stretch of the source that a false condition left out: from the start
+// of its first line to the start of the line that ends it.
+struct skipped_lines {
+    uint32_t from;
+    uint32_t to;
+};
+
 // What the first pass leaves for the second.
 struct pass_record {
     std::vector<laid_text> laid;  // the texts laid out, in source order
@@ -79,6 +97,10 @@ struct pass_record {
     // has written a byte yet, `first_write` where, and `wrote_words`
     // whether it writes words.
     std::vector<open_area_record> areas;
+    std::vector<conditional_frame> conditions;
+    bool active = true;  // the current line is read (no false condition around it)
+    uint32_t skip_from = 0;
+    std::vector<skipped_lines> skipped;
     bool keep_extents = false;
     std::vector<text_extent> extents;
     bool written = false;
@@ -103,6 +125,14 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& buffer);
 // The line on which a label of the source named `name` is defined (the
 // first pass knows the labels above the current line), or 0.
 int64_t source_label_line(assembler& a, std::string_view name);
+
+// Whether `text` (a line's text, beginning with ".") is a conditional
+// directive (.if, .ifdef, .ifndef, .elseif, .else, .endif); if so, the
+// first pass takes it here, and afterwards `passes.active` tells whether
+// the lines that follow are read. Throws source_error.
+bool conditional_line(assembler& a, std::string_view text);
+// The end of the first pass: a block left open is an error.
+void conditionals_closed(assembler& a);
 
 // Sets the current line's text and number for the pending line.
 void locate_line(assembler& a);
