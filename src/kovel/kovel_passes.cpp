@@ -847,7 +847,7 @@ void lay_text(assembler& a, std::string_view text) {
         if (text[0] == '.') {
             const int k = find_directive(text);
             if (k < 0) {
-                if (lay_assignment(a, text)) return;
+                if (conditional_line(a, text) || lay_assignment(a, text)) return;
                 ERROR(a, "Unrecognized line\n");
             }
             DIRECTIVES[k].first(a, split_directive(text, k));
@@ -912,10 +912,10 @@ int64_t first_pass(assembler& a) {
     std::string_view text;
     while (next_line(a, text)) {
         if (text.empty()) continue;
-        if (text[0] == '.' && text.size() > 2 && (text[1] == 'i' || text[1] == 'e') && conditional_line(a, text)) [[unlikely]]
-            continue;
         if (r.active) [[likely]]
             lay_text(a, text);
+        else if (text[0] == '.')
+            conditional_line(a, text);
     }
     conditionals_closed(a);
     if (!r.areas.empty()) {
