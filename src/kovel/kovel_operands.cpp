@@ -117,6 +117,8 @@ int32_t get_vec(std::string_view token, size_t& used) {
     size_t prefix;
     if (token.substr(0, rsp::VREG_PREFIX.size()) == rsp::VREG_PREFIX)
         prefix = rsp::VREG_PREFIX.size();
+    else if (token.size() > 2 && token[0] == '$' && token[1] == 'v')
+        prefix = 2;  // "$v1", "$v01": other toolchains' spelling
     else if (!token.empty() && (token[0] == 'v' || token[0] == '$'))
         prefix = 1;
     else

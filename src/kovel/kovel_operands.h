@@ -256,7 +256,7 @@ int get_other_reg(std::string_view token, size_t& used);
 // COP0 register by keyword or "$n": 0..31, or -1.
 int get_cop0_reg(std::string_view token);
 int get_cop0_reg(std::string_view token, size_t& used);
-// Vector register "ve<n>", "v<n>" or "$<n>", the number as written (an
+// Vector register "ve<n>", "v<n>", "$v<n>" or "$<n>", the number as written (an
 // overflowing number reads as the nearest 32-bit bound), or -1; `used` is
 // how much of the token was read.
 int32_t get_vec(std::string_view token);

@@ -57,6 +57,9 @@ TEST(VectorEncoders, AcceptedSpellings) {
         {"vadd ve1, ve2, ve3[2", 0x4A431050, "Missing `]' after `vadd ve1, ve2, ve3[2'"},
         {"vadd ve1, ve2, ve3[2] ve9, x", 0x4A431050, "Ignored text `ve9, x' after `vadd ve1, ve2, ve3[2]'"},
         {"vadd ve31, v31, $31[15]", 0x4BFFFFD0},
+        {"vadd $v31, $v31, $v31[15]", 0x4BFFFFD0},  // other toolchains' spelling, also with two digits
+        {"vadd $v01, $v02, $v03[0]", 0x4A031050},
+        {"lqv $v01[0], 16(t0)", 0xC9012001},
         {"vadd ve1[7], ve2[3], ve3[0]", 0x4A031050,  // only the third register carries the element
          "Ignored text `[7]' after `vadd ve1'\nIgnored text `[3]' after `vadd ve1[7], ve2'"},
         {"vsaw ve1, 0", 0x4A00005D},
@@ -79,7 +82,8 @@ TEST(VectorEncoders, RegisterMessages) {
     expect_errors({
         {"vmulf ve1, ve2, bogus[0]", badreg("bogus")},
         {"vmulf vf1, ve2, ve3[0]", badreg("vf1")},
-        {"vmulf ve1, $v2, ve3[0]", badreg("$v2")},
+        {"vmulf ve1, $vx, ve3[0]", badreg("$vx")},
+        {"vmulf ve1, $v32, ve3[0]", badreg("$v32")},
         {"vsaw x1, ACCUM_H", badreg("x1")},
         {"vrcp ve[1], ve2[3]", badreg("ve")},
         {"vrcp ve1[1], t0[3]", badreg("t0")},
