@@ -112,6 +112,31 @@ template <part_syntax Syntax>
     return true;
 }
 
+// The offset of "offset(base)": its token ran on into the base, and ends
+// where the expression does, before the "(".
+[[gnu::cold]] void offset_before_base(assembler& a, operand_scanner& s, part_input& in) {
+    // "(base)" alone: offset 0.
+    if (in.text[0] == '(' && in.text.back() == ')' &&
+        get_reg(drop_space_end(skip_space(in.text.substr(1, in.text.size() - 2)))) >= 0) {
+        s.give_back(in.text.size());
+        in.text = "0";
+        return;
+    }
+    const value_read v = evaluate(a, in.text, rsp::value_rules_of(part_syntax::simm16));
+    size_t e = v.end;
+    while (e < in.text.size() && is_c_space(in.text[e])) ++e;
+    if (v.end == 0 || e >= in.text.size() || in.text[e] != '(') return;
+    s.give_back(in.text.size() - e);
+    in.text = drop_space_end(in.text.substr(0, e));
+}
+
+// The ")" after a scalar load's "(base": missing, it gets a warning.
+[[gnu::cold]] void base_closed(assembler& a, operand_scanner& s) {
+    s.space();
+    if (s.at(')')) return s.skip(1);
+    if (s.ok()) warn_missing(a, ')', s.rest(), 0);
+}
+
 // Part K of shape S, with what stands before it (the parts before it in
 // `in`).
 template <size_t S, size_t K>
@@ -136,6 +161,16 @@ template <size_t S, size_t K>
             check_no_element(a, parts[K - 1].text, true);
     } else if constexpr (plan.lead == part_lead::paren) {
         if (!s.literal('(')) return false;
+    } else if constexpr (plan.lead == part_lead::comma_or_paren) {
+        if (s.space().at('(')) [[unlikely]] {
+            s.skip(1);
+            in.in_parens = true;
+            parts[K - 1].signed_offset = true;
+            if (!s.space().token(in.text, plan.stop)) return false;
+            base_closed(a, s);
+            return true;
+        }
+        if (!s.literal(',') || !s.space().ok()) return false;
     }
     if constexpr (syntax == part_syntax::flag) {
         if (!a.constants.empty() && named_flag(a, s, in)) [[unlikely]]
@@ -144,6 +179,12 @@ template <size_t S, size_t K>
     }
     if constexpr (rsp::token_max(syntax) == 0) {
         return pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
+    } else if constexpr (read_as_value(syntax) && K + 1 < SHAPES[S].part_count &&
+                         SHAPES[S].plan[K + 1].lead == part_lead::comma_or_paren) {
+        if (!value_token<syntax>(a, s, *plan.part, plan.stop, in)) return false;
+        if (s.consumed_holds('(', in.text.size())) [[unlikely]]
+            offset_before_base(a, s, in);
+        return true;
     } else if constexpr (read_as_value(syntax)) {
         return value_token<syntax>(a, s, *plan.part, plan.stop, in);
     } else if constexpr (syntax == part_syntax::vector_reg &&

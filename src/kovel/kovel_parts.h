@@ -24,6 +24,8 @@ struct part_input {
     int32_t number = 0;
     bool present = true;  // false: an optional part (jalr's link) left out
     bool from_name = false;  // an element that a register name gave (`.equ k1, v5[15]`)
+    bool in_parens = false;  // a scalar load's base written "(base)" after its offset
+    bool signed_offset = false;  // the offset before such a base: signed, as other toolchains read it
 };
 
 // "`%.*s' ..." messages of a part, quoting `text`.
@@ -72,7 +74,9 @@ int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part,
 // of the operand that it leaves.
 // A symbol, a number, %hi/%lo, or an expression of them.
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
+// The offset of "offset(base)": a signed 16-bit value (-32768..32767, a
+// low half read sign-extended), in the part's field.
+int32_t signed_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 // The offset in words from the delay slot to the target.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
@@ -102,8 +106,11 @@ int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::st
         case part_syntax::base: return scalar_register_value(a, part, in.text);
         case part_syntax::cop0_reg: return cop0_register_value(a, part, in.text);
         case part_syntax::link: return link_value(a, part, in);
-        case part_syntax::simm16:
-        case part_syntax::uimm16: return immediate_value(a, part, in.text);
+        case part_syntax::simm16: return immediate_value(a, part, in.text);
+        case part_syntax::uimm16:
+            if (in.signed_offset) [[unlikely]]
+                return signed_offset_value(a, part, in.text);
+            return immediate_value(a, part, in.text);
         case part_syntax::branch: return branch_value(a, part, in.text);
         case part_syntax::jump: return jump_value(a, part, in.text);
         case part_syntax::vector_reg: return vector_register_value(a, part, in.text);

@@ -50,22 +50,32 @@ bool address_of(const value_read& v, uint32_t& address) {
     address = uint32_t(uint64_t(v.value));
     return true;
 }
-}  // namespace
-
-int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    return immediate_value(a, part, text,
-                           value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax))
-                                                          : value_read{});
-}
-
 // A half fits every 16-bit part: the low half of a signed part is read
 // sign-extended, a high half unsigned; every other value must fit the part.
-int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
+[[gnu::always_inline]] inline int32_t checked_immediate(assembler& a, const rsp::operand_part& part,
+                                                        std::string_view text, const value_read& v) {
     checked(a, part, text, v);
     if (v.half == value_read::half_kind::none && (v.value < part.min || v.value > part.max))
         refuse_text(a, part.range, skip_space(text));
     if (v.end < text.size()) warn_ignored(a, text, v.end);
     return int32_t(v.value);
+}
+}  // namespace
+
+int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    return checked_immediate(a, part, text,
+                           value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax))
+                                                          : value_read{});
+}
+
+int32_t signed_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    rsp::operand_part signed_part = part;
+    signed_part.min = INT16_MIN;
+    signed_part.max = INT16_MAX;
+    return checked_immediate(a, signed_part, text,
+                             value_within_limit(part, text)
+                                 ? evaluate(a, text, rsp::value_rules_of(rsp::part_syntax::simm16))
+                                 : value_read{});
 }
 
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text) {

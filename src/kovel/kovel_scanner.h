@@ -214,6 +214,20 @@ public:
     std::string_view rest() const { return failed_ ? std::string_view() : std::string_view(t_ + pos_, n_ - pos_); }
     // Consumes `n` characters of rest().
     void skip(size_t n) { pos_ += n; }
+    // Gives the last `n` characters consumed back.
+    void give_back(size_t n) { pos_ -= n; }
+    // Whether `c` stands among the last `n` characters consumed.
+    [[gnu::always_inline]] bool consumed_holds(char c, size_t n) const {
+#if defined(KOVEL_MASKED_SCAN)
+        if (masked_) {
+            const uint64_t in = ((uint64_t(1) << n) - 1) << (pos_ - n);
+            return (scan_detail::char_bits32(t_, c) & in) != 0;
+        }
+#endif
+        for (size_t i = pos_ - n; i < pos_; ++i)
+            if (t_[i] == c) return true;
+        return false;
+    }
     // How much of the text is matched.
     size_t position() const { return pos_; }
     bool ok() const { return !failed_; }

@@ -20,6 +20,7 @@ enum class part_lead : uint8_t {
     index_end,  // "] , " after an operand that ends with an index
     bracket,    // "[" before an index
     paren,      // "(" before a vector load's base
+    comma_or_paren,  // " , " or "(" before a scalar load's base ("4, sp" or "4(sp)")
 };
 
 // One operand part as the encoder reads it: the part (field, range,
@@ -83,13 +84,15 @@ constexpr operand_shape plan_of(const rsp::op_row& r) {
             p.lead = part_lead::paren;
         else if (first_of_operand[i] && before == part_syntax::index)
             p.lead = part_lead::index_end;
+        else if (!first_of_operand[i] && before == part_syntax::uimm16 && s == part_syntax::base)
+            p.lead = part_lead::comma_or_paren;
         else
             p.lead = part_lead::comma;
         if (i + 1 < n && parts[i + 1]->syntax == part_syntax::index)
             p.stop = '[';
         else if (s == part_syntax::vector_offset)
             p.stop = '(';
-        else if (p.lead == part_lead::paren)
+        else if (p.lead == part_lead::paren || p.lead == part_lead::comma_or_paren)
             p.stop = ')';
         if (s != part_syntax::link) ++d.required;
     }
