@@ -4,6 +4,7 @@
 #include "kovel_passes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -881,6 +882,44 @@ void add_constant_symbols(assembler& a) {
     }
 }
 
+// A line that the C preprocessor would read ("#define", "#if", ...) is a
+// comment here, which drops what it says: a warning names the directive
+// and what does its job in this assembler. `at` is where its "#" stands.
+[[gnu::cold, gnu::noinline]] void preprocessor_line(assembler& a, size_t at) {
+    static constexpr struct {
+        std::string_view word;
+        const char* instead;
+    } WORDS[] = {
+        {"include", "its file is not read (run the C preprocessor first)"},
+        {"define", "define a constant with `=', `.equ' or `.set'"},
+        {"undef", "`.set' sets a constant again"},
+        {"ifdef", "kovel's conditional is `.ifdef'"},
+        {"ifndef", "kovel's conditional is `.ifndef'"},
+        {"if", "kovel's conditional is `.if'"},
+        {"elif", "kovel's conditional is `.elseif'"},
+        {"else", "kovel's conditional is `.else'"},
+        {"endif", "kovel's conditional is `.endif'"},
+    };
+    // The directive follows the "#" at once: "# if the queue is full" is prose.
+    const size_t i = at + 1;
+    size_t end = i;
+    while (end < a.src.size() && ((a.src[end] >= 'a' && a.src[end] <= 'z'))) ++end;
+    const std::string_view word = a.src.substr(i, end - i);
+    if (end < a.src.size() && (std::isalnum(static_cast<unsigned char>(a.src[end])) || a.src[end] == '_')) return;  // "#defines": a comment
+    for (const auto& w : WORDS) {
+        if (word != w.word) continue;
+        const std::string_view text = a.line_text;
+        size_t line_end = a.src.find('\n', at);
+        if (line_end == std::string_view::npos) line_end = a.src.size();
+        a.line_text = drop_space_end(a.src.substr(size_t(text.data() - a.src.data()),
+                                                  line_end - size_t(text.data() - a.src.data())));
+        WARNING(a, "C preprocessor line `#%.*s' is read as a comment: %s", int(word.size()), word.data(),
+                w.instead);
+        a.line_text = text;
+        return;
+    }
+}
+
 }  // namespace
 
 int64_t first_pass(assembler& a) {
@@ -911,7 +950,12 @@ int64_t first_pass(assembler& a) {
     r.active = true;
     std::string_view text;
     while (next_line(a, text)) {
-        if (text.empty()) continue;
+        if (text.empty()) {
+            const size_t at = size_t(a.line_text.data() - a.src.data()) + a.line_text.size();
+            if (at < a.src.size() && a.src[at] == '#' && r.active) [[unlikely]]
+                preprocessor_line(a, at);
+            continue;
+        }
         if (r.active) [[likely]]
             lay_text(a, text);
         else if (text[0] == '.')

@@ -103,4 +103,30 @@ TEST(Conditionals, TakeOneBranch) {
     }
 }
 
+// A line the C preprocessor would read stays a comment, with a warning
+// that names what does its job here; prose after "# " and line markers do not.
+TEST(PreprocessorLines, AreCommentsWithAWarning) {
+    const std::string comment = "C preprocessor line `#";
+    const source_case cases[] = {
+        {"#define X 5\nnop\n", "00000000",
+         warning(1, "#define X 5", comment + "define' is read as a comment: define a constant with `=', `.equ' or `.set'")},
+        {"  #if 0\n.byte 1\n#endif\n", "01",
+         warning(1, "  #if 0", comment + "if' is read as a comment: kovel's conditional is `.if'") +
+             warning(3, "#endif", comment + "endif' is read as a comment: kovel's conditional is `.endif'")},
+        {"#include \"x.h\"\n", "",
+         warning(1, "#include \"x.h\"",
+                 comment + "include' is read as a comment: its file is not read (run the C preprocessor first)")},
+        {"#ifdef A\n#ifndef B\n#elif C\n#else\n#undef D\n", "",
+         warning(1, "#ifdef A", comment + "ifdef' is read as a comment: kovel's conditional is `.ifdef'") +
+             warning(2, "#ifndef B", comment + "ifndef' is read as a comment: kovel's conditional is `.ifndef'") +
+             warning(3, "#elif C", comment + "elif' is read as a comment: kovel's conditional is `.elseif'") +
+             warning(4, "#else", comment + "else' is read as a comment: kovel's conditional is `.else'") +
+             warning(5, "#undef D", comment + "undef' is read as a comment: `.set' sets a constant again")},
+        {"# if the queue is full\n# 12 \"dma.S\"\n#defines\n#iffy\n# define\nnop # define\n", "00000000", ""},
+        // In a branch not taken, nothing is read.
+        {".if 0\n#define X\n.endif\n", "", ""},
+    };
+    for (const source_case& c : cases) check(c);
+}
+
 }  // namespace
