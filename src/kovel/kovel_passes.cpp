@@ -882,6 +882,15 @@ void add_constant_symbols(assembler& a) {
     }
 }
 
+// The first letters of the C preprocessor's directives.
+struct preprocessor_starts {
+    bool at[256] = {};
+    constexpr preprocessor_starts() {
+        for (char c : {'i', 'd', 'u', 'e'}) at[uint8_t(c)] = true;
+    }
+};
+constexpr preprocessor_starts PREPROCESSOR_START;
+
 // A line that the C preprocessor would read ("#define", "#if", ...) is a
 // comment here, which drops what it says: a warning names the directive
 // and what does its job in this assembler. `at` is where its "#" stands.
@@ -952,7 +961,9 @@ int64_t first_pass(assembler& a) {
     while (next_line(a, text)) {
         if (text.empty()) {
             const size_t at = size_t(a.line_text.data() - a.src.data()) + a.line_text.size();
-            if (at < a.src.size() && a.src[at] == '#' && r.active) [[unlikely]]
+            // Only a letter of the directives' first ones right after the "#" may start one.
+            if (at + 1 < a.src.size() && a.src[at] == '#' && PREPROCESSOR_START.at[uint8_t(a.src[at + 1])] &&
+                r.active) [[unlikely]]
                 preprocessor_line(a, at);
             continue;
         }
