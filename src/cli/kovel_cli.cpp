@@ -9,6 +9,7 @@
 
 #include "file_read.h"
 #include "kovel.h"
+#include "kovel_operands.h"
 #include "number.h"
 #include "output_file.h"
 
@@ -21,7 +22,8 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-v           Version information", "-S FILE      Write symbols to FILE",
                            "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors",
                            "-l FILE      Write a listing of the assembly to FILE",
-                           "-m SIZE      Fail when the image is larger than SIZE bytes"},
+                           "-m SIZE      Fail when the image is larger than SIZE bytes",
+                           "-D NAME=VALUE Define a constant before the source"},
                           status);
 }
 
@@ -60,6 +62,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     bool listing_out_failed = false;
     bool warnings_are_errors = false;
     uint64_t memory_size = 0;
+    std::vector<kovel::predefined_constant> defines;
     bool warned = false;  // a driver warning was written
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
@@ -67,7 +70,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:m:", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:m:D:", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'o':
@@ -90,6 +93,20 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                     return cli_fail_exit(io);
                 }
                 memory_size = uint64_t(v);
+                break;
+            }
+            case 'D': {
+                const std::string_view text = arg;
+                const size_t eq = text.find('=');
+                const std::string_view name = text.substr(0, eq);
+                int64_t v = 1;  // a name alone is 1, as the C preprocessor defines it
+                if (name.size() > SYM_NAME_MAX || !kovel::is_value_name(name) || name == "ADDRESS_START" ||
+                    (eq != std::string_view::npos &&
+                     !read_whole_number(text.substr(eq + 1), INT64_MIN, INT64_MAX, v))) {
+                    std::fprintf(io.err, "Error: invalid definition `%s' for -D (NAME=VALUE)\n", arg);
+                    return cli_fail_exit(io);
+                }
+                defines.push_back({std::string(name), v});
                 break;
             }
             case 'h':
@@ -215,7 +232,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
                                      kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors,
-                                     listing_out.is_open() ? &listing_text : nullptr, memory_size);
+                                     listing_out.is_open() ? &listing_text : nullptr, memory_size, &defines);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {

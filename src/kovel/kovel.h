@@ -106,11 +106,19 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // `listing_out` receives the listing when given. With a `memory_size`, an
 // image larger than it is an error on the line that passes it, which says by
 // how much, and a branch or jump target outside the memory from the start
-// address is a warning. Returns the image size, KOVEL_FAILED or
-// KOVEL_SOURCE_ERROR.
+// address is a warning. `defines` are constants set before the first line
+// of each pass (a later one of a name wins); the source may set them again
+// with .set. Returns the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// A constant given before the source is read (-D NAME=VALUE).
+struct predefined_constant {
+    std::string name;
+    int64_t value;
+};
+
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
                    uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false,
-                   std::string* listing_out = nullptr, uint64_t memory_size = 0);
+                   std::string* listing_out = nullptr, uint64_t memory_size = 0,
+                   const std::vector<predefined_constant>* defines = nullptr);
 
 }  // namespace kovel

@@ -113,6 +113,8 @@ void define_name(assembler& a, definition_kind kind, std::string_view name, std:
             ERROR(a, "Invalid constant name `%.*s'", int(name.size()), name.data());
     }
     named_value* c = a.constants.find(name);
+    if (c && c->set && c->predefined && kind != definition_kind::set)
+        ERROR(a, "Constant `%.*s' already defined with -D", int(name.size()), name.data());
     if (c && c->set && (c->once || kind != definition_kind::set))
         ERROR(a, "Constant `%.*s' already defined on line %lld", int(name.size()), name.data(),
               static_cast<long long>(c->line));

@@ -38,7 +38,9 @@ struct named_value {
     // The value could be computed in this pass: the first pass knows no
     // label further down, and leaves a constant that needs one unknown.
     bool known = false;
-    int64_t line = 0;     // the line of its first definition
+    bool predefined = false;  // given before the source (-D): set above line 1, to `predefined_value`
+    int64_t predefined_value = 0;
+    int64_t line = 0;     // the line of its first definition (0 for a predefined one)
     uint32_t line_at = 0;  // where the line it was set on last starts in the source
 };
 
@@ -68,9 +70,17 @@ public:
         ++count_;
         return v;
     }
-    // A new pass: no name is set above its first line.
+    // A new pass: no name is set above its first line but those given
+    // before the source, with the values given.
     void begin_pass() {
-        for (named_value& v : entries_) v.set = false;
+        for (named_value& v : entries_) {
+            v.set = v.predefined;
+            if (v.predefined) {
+                v.value = v.predefined_value;
+                v.is_register = false;
+                v.known = true;
+            }
+        }
     }
     const std::deque<named_value>& entries() const { return entries_; }
 

@@ -797,9 +797,11 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
         ERROR(a, "Label `%.*s' would never be found: the name is the start address's", int(name.size()),
               name.data());
     if (!a.constants.empty()) [[unlikely]] {
-        if (const named_value* c = a.constants.find(name); c && c->set)
+        if (const named_value* c = a.constants.find(name); c && c->set) {
+            if (c->predefined) ERROR(a, "Name `%.*s' already defined with -D", int(name.size()), name.data());
             ERROR(a, "Name `%.*s' already defined on line %lld as a constant", int(name.size()), name.data(),
                   static_cast<long long>(c->line));
+        }
     }
     a.symbols.sym_add(name, a.pc_curr);
     pass_record& r = a.passes;
@@ -1069,7 +1071,7 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
                    uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out,
-                   uint64_t memory_size) {
+                   uint64_t memory_size, const std::vector<predefined_constant>* defines) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -1086,6 +1088,15 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
+        }
+        if (defines) {
+            for (const predefined_constant& d : *defines) {
+                named_value* c = a.constants.find(d.name);
+                if (!c) c = &a.constants.add(d.name);  // the names live as long as the call
+                c->predefined = true;
+                c->predefined_value = d.value;
+                c->once = false;
+            }
         }
         int64_t size = first_pass(a);
         if (trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));

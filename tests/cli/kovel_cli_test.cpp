@@ -21,7 +21,8 @@ std::string usage_text(const std::string& prog) {
                          "-X FILE      Read symbols from FILE\n"
                          "-W           Treat warnings as errors\n"
                          "-l FILE      Write a listing of the assembly to FILE\n"
-                         "-m SIZE      Fail when the image is larger than SIZE bytes\n");
+                         "-m SIZE      Fail when the image is larger than SIZE bytes\n"
+                         "-D NAME=VALUE Define a constant before the source\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
@@ -405,6 +406,28 @@ TEST(KovelCli, MemorySize) {
         EXPECT_EQ(p.status, 1) << size;
         EXPECT_EQ(p.err, std::string("Error: invalid memory size `") + size + "'\n") << size;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KovelCli, DefinitionsBeforeTheSource) {
+    temp_dir d;
+    d.write("d.s", ".ifndef N\nN = 3\n.endif\n.byte N\n.set M, M + 1\n.byte M\n");
+    program_result p = run_program(kovel, {"-D", "N=7", "-D", "M=0x10", "-o", "d.bin", "d.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(d.read("d.bin"), "\x07\x11");
+    // A later -D of a name wins; a name alone is 1.
+    p = run_program(kovel, {"-D", "N=7", "-D", "N", "-D", "M=-1", "-o", "d.bin", "d.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(d.read("d.bin"), std::string("\x01\x00", 2));
+    for (const char* bad : {"5x=1", "X=1y", "=3", "ADDRESS_START=1", "a-b=2"}) {
+        p = run_program(kovel, {"-D", bad, "-o", "x.bin", "d.s"}, "\n", d.path());
+        EXPECT_EQ(p.status, 1) << bad;
+        EXPECT_EQ(p.err, std::string("Error: invalid definition `") + bad + "' for -D (NAME=VALUE)\n") << bad;
+    }
+    EXPECT_FALSE(d.exists("x.bin"));
 }
 
 }  // namespace

@@ -160,6 +160,26 @@ TEST(Constants, Errors) {
     }
 }
 
+// Constants given before the source (-D) are set above its first line, in
+// both passes; the source may set them again with .set, not define them.
+TEST(Constants, GivenBeforeTheSource) {
+    const std::vector<kovel::predefined_constant> defines = {{"N", 7}, {"M", 16}};
+    const auto run = [&](const std::string& source, std::string& messages) {
+        std::vector<uint8_t> image;
+        kovel::kovel_file(0x80, source, "t.s", image, nullptr, nullptr, messages, kovel::IMAGE_MAX_BYTES, false,
+                          false, nullptr, 0, &defines);
+        return words_hex(image);
+    };
+    std::string messages;
+    EXPECT_EQ(run(".byte N\n.set M, M + 1\n.byte M\n.align N + 1\n.byte M\n", messages), "07110000 00000000 11");
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(run(".byte N\nN = 1\n", messages), "");
+    EXPECT_EQ(messages, error(2, "N = 1", "Constant `N' already defined with -D"));
+    messages.clear();
+    EXPECT_EQ(run("M: nop\n", messages), "");
+    EXPECT_EQ(messages, error(1, "M: nop", "Name `M' already defined with -D"));
+}
+
 TEST(Constants, AreSymbolsOfTheSymbolFile) {
     // Written after ADDRESS_START with the value set last, hiding a symbol
     // read with -X; register names stay out.
