@@ -498,7 +498,10 @@ void fill(assembler& a, const directive_text& d, std::vector<uint8_t>* image) {
             report_failure(a, v, op[2].substr(0, v.end));
             if (!v.found || v.value < INT32_MIN || v.value > int64_t(UINT32_MAX)) no_value(a, op[2]);
             after_value(a, op[2], v.end);
-            bits = size >= 4 ? uint32_t(v.value) : uint32_t(fit(a, int32_t(v.value), unsigned(8 * size)));
+            // A size of 0 writes nothing of the value.
+            bits = size >= 4    ? uint32_t(v.value)
+                   : size == 0 ? 0
+                               : uint32_t(fit(a, int32_t(v.value), unsigned(8 * size)));
         }
         uint8_t unit[8] = {};
         for (uint64_t i = 0; i < size; ++i) {
@@ -523,9 +526,8 @@ void for_each_string_byte(assembler& a, std::string_view list, Each each) {
     const auto blanks = [&] {
         while (i < list.size() && is_c_space(list[i])) ++i;
     };
-    blanks();
-    if (i >= list.size()) ERROR(a, "Syntax error: a string in double quotes is missing");
-    for (;;) {
+    for (blanks();;) {
+        if (i >= list.size()) ERROR(a, "Syntax error: a string in double quotes is missing");
         if (list[i] != '"')
             ERROR(a, "Syntax error: a string in double quotes is missing at `%.*s'", int(list.size() - i),
                   list.data() + i);

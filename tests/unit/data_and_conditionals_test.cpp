@@ -55,6 +55,8 @@ TEST(SpaceAndText, Directives) {
         {".ascii \"abc\n", "", error(1, ".ascii \"abc", "Missing terminating `\"' of `\"abc'")},
         {".ascii abc\n", "", error(1, ".ascii abc", "Syntax error: a string in double quotes is missing at `abc'")},
         {".ascii\n", "", error(1, ".ascii", "Syntax error: a string in double quotes is missing")},
+        {".ascii \"a\", \n", "", error(1, ".ascii \"a\",", "Syntax error: a string in double quotes is missing")},
+        {".fill 3, 0, 300\n.byte 1\n", "01", ""},  // a size of 0 writes nothing
         {".ascii \"a\" \"b\"\n", "",
          error(1, ".ascii \"a\" \"b\"", "Syntax error: `,' or the end of the line expected at `\"b\"'")},
         {".ascii \"a\\q\"\n", "", error(1, ".ascii \"a\\q\"", "Unknown escape `\\q' in a string")},
