@@ -198,6 +198,8 @@ struct text_rules {
     bool expressions = false;    // some numbers as short expressions of the same value ("v + k - k",
                                  // "v * 1", "(v ^ k) ^ k"); a vector offset never begins with "("
     bool gnu = false;            // GNU as's line too, with registers GNU as takes (gnu_takes)
+    bool other_spellings = false;  // vector registers also as "$vN"/"$v0N", scalar loads and stores
+                                   // also as "rt, offset(base)" with the offset signed
 };
 
 // The names lines may use. An empty function, or an empty name: a number.
@@ -342,6 +344,8 @@ private:
     std::string vector_name(int64_t v) {
         static const std::vector<std::string> prefixes = {std::string(rsp::VREG_PREFIX), "v",
                                                           std::string(1, rsp::REG_NUMBER_PREFIX)};
+        if (rules_.other_spellings && c_.chance(25))
+            return (v >= 0 && v < 10 && c_.chance(50) ? "$v0" : "$v") + std::to_string(v);
         return c_.one_of(prefixes) + std::to_string(v);
     }
     static std::string gnu_reg(int64_t v) { return rsp::REG_NUMBER_PREFIX + std::to_string(v); }
@@ -456,6 +460,15 @@ private:
                     continue;
                 } else if (syntax != rsp::part_syntax::index) {
                     s += comma(last->syntax);
+                }
+                // A scalar load's known offset and its base as "offset(base)", the offset signed.
+                if (rules_.other_spellings && syntax == rsp::part_syntax::uimm16 && p + 1 < kind.part_count &&
+                    parts[i + 1].part->syntax == rsp::part_syntax::base && t.known && t.valid && c_.chance(40)) {
+                    s += value_text(int16_t(uint16_t(t.value))) + "(" + parts[i + 1].text + ")";
+                    last = parts[i + 1].part;
+                    ++p;
+                    ++i;
+                    continue;
                 }
                 s += t.text;
                 last = t.part;
