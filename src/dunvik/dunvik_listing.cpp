@@ -35,21 +35,23 @@ struct listing {
     }
 
     // Room for `n` more bytes at the end of the listing.
-    char* room(size_t n) {
-        if (used + n > cap) {
-            const size_t grown = std::max(used + n, 2 * cap);
-            std::unique_ptr<char[]> bigger(new char[grown]);
-            if (used) std::memcpy(bigger.get(), buf.get(), used);
-            buf = std::move(bigger);
-            cap = grown;
-        }
+    [[gnu::always_inline]] char* room(size_t n) {
+        if (used + n > cap) [[unlikely]]
+            grow(n);
         return buf.get() + used;
     }
-    void put(std::string_view s) {
+    [[gnu::noinline, gnu::cold]] void grow(size_t n) {
+        const size_t grown = std::max(used + n, 2 * cap);
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        if (used) std::memcpy(bigger.get(), buf.get(), used);
+        buf = std::move(bigger);
+        cap = grown;
+    }
+    [[gnu::always_inline]] void put(std::string_view s) {
         std::memcpy(room(s.size()), s.data(), s.size());
         used += s.size();
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         *room(1) = c;
         ++used;
     }
