@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "dunvik.h"
@@ -55,9 +56,8 @@ int run(int argc, char** argv, const cli_io& io) {
     int64_t start = 0;
     std::string outname;
     bool have_outname = false;
-    dunvik::symbol_names symbols;
+    std::optional<dunvik::symbol_names> symbols;  // made by the first -X
     dunvik::listing_extras extras;
-    bool have_symbols = false;
 
     const char* arg = nullptr;
     int next = 1;
@@ -99,11 +99,11 @@ int run(int argc, char** argv, const cli_io& io) {
                 std::string text;
                 if (!cli_open_input(io, f, arg)) return cli_fail_exit(io);
                 if (!f.read_rest(text, error)) return cli_read_failed_exit(io, arg, error);
-                if (!symbols.read(text)) {
+                if (!symbols) symbols.emplace();
+                if (!symbols->read(text)) {
                     std::fprintf(io.err, "Error reading symbol file `%s'\n", arg);
                     return cli_fail_exit(io);
                 }
-                have_symbols = true;
                 break;
             }
             case 'd': {
@@ -207,7 +207,7 @@ int run(int argc, char** argv, const cli_io& io) {
                 listing_out.write(piece, spill_error);
             }
         };
-    if (have_symbols) extras.names = &symbols;
+    if (symbols) extras.names = &*symbols;
     dunvik::dunvik_buff(reinterpret_cast<const uint8_t*>(data.data()), pc, data.size(), sink, mode, &extras);
     for (const dunvik::unused_name& u : extras.unused)
         std::fprintf(io.err, "Warning: symbol `%.*s' not used as a label: %s\n", int(u.name.size()), u.name.data(),

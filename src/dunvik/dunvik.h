@@ -50,7 +50,7 @@ int dunvik_one(line_buffer& line, uint32_t pc, uint32_t op, const label_set* lab
 // assembler knows, no bit set outside what the row reads, every operand
 // part's value one the assembler writes, and a branch or jump target that
 // some operand text reaches (a label with a line in the listing, else a
-// number). `labels` may be null.
+// number). `row` is a row of decode_rows(); `labels` may be null.
 bool writes_back(const decode_row& row, uint32_t pc, uint32_t op, const label_set* labels);
 
 // The line of the word `op` at `pc` in the assembler's syntax, written into

@@ -81,30 +81,6 @@ void label_set::label_addb(uint32_t addr) { add(addr, sym_type::branch); }
 
 void label_set::label_addj(uint32_t addr) { add(addr, sym_type::func); }
 
-namespace {
-// Two upper-case hexadecimal digits for every byte value.
-struct hex_pairs {
-    char digit[256][2];
-    constexpr hex_pairs() : digit() {
-        constexpr char HEX[] = "0123456789ABCDEF";
-        for (int b = 0; b < 256; ++b) {
-            digit[b][0] = HEX[b >> 4];
-            digit[b][1] = HEX[b & 15];
-        }
-    }
-};
-constexpr hex_pairs HEX_PAIRS;
-}  // namespace
-
-size_t label_name(char* out, sym_type type, uint32_t addr) {
-    const bool func = type == sym_type::func;
-    std::memcpy(out, func ? "func_0x" : "l_0x", func ? 7 : 4);
-    char* p = out + (func ? 7 : 4);
-    for (int shift = 24; shift >= 0; shift -= 8, p += 2) std::memcpy(p, HEX_PAIRS.digit[(addr >> shift) & 0xFF], 2);
-    *p = '\0';
-    return size_t(p - out);
-}
-
 void label_set::name_labels(const symbol_names& names, std::vector<unused_name>& unused) {
     for (const symbol_names::entry& e : names.visible_where([&](uint32_t addr) { return at(addr) != sym_type::unknown; })) {
         if (e.name == START_SYMBOL) continue;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dunvik_symbols.h"
@@ -16,10 +17,33 @@ namespace dunvik {
 // this span of instruction memory.
 inline constexpr uint32_t IMEM_SPAN = 0x1000;
 
+namespace detail {
+// Two upper-case hexadecimal digits for every byte value.
+struct hex_pairs {
+    char digit[256][2];
+    constexpr hex_pairs() : digit() {
+        constexpr char HEX[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            digit[b][0] = HEX[b >> 4];
+            digit[b][1] = HEX[b & 15];
+        }
+    }
+};
+inline constexpr hex_pairs HEX_PAIRS;
+}  // namespace detail
+
 // The listing's own name of the label of kind `type` at `addr` ("l_0x%08X"
 // or "func_0x%08X"), written into `out` (at least 16 bytes); returns its
-// length.
-size_t label_name(char* out, sym_type type, uint32_t addr);
+// length. Inline: the listing loop writes one for every label line.
+[[gnu::always_inline]] inline size_t label_name(char* out, sym_type type, uint32_t addr) {
+    const bool func = type == sym_type::func;
+    std::memcpy(out, func ? "func_0x" : "l_0x", func ? 7 : 4);
+    char* p = out + (func ? 7 : 4);
+    for (int shift = 24; shift >= 0; shift -= 8, p += 2)
+        std::memcpy(p, detail::HEX_PAIRS.digit[(addr >> shift) & 0xFF], 2);
+    *p = '\0';
+    return size_t(p - out);
+}
 
 // The first label recorded for an address stays. A label is its address
 // and its kind (its name is written from them when it is printed): the

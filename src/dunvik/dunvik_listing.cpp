@@ -16,18 +16,20 @@ using namespace rsp;
 namespace {
 
 // One run over an image: the labels, the open function span and the
-// listing buffer.
+// listing buffer. `extras`: whether labels have names from symbol files or
+// the image has data ranges; a run with neither keeps both out of its
+// loops.
+template <bool extras>
 struct listing {
     const label_set& labels;
     listing_sink& out;
-    const bool named;  // some labels have names of their own
     bool func_open = false;
     uint32_t func_curr = 0;       // the address of the open function
     std::unique_ptr<char[]> buf;  // not cleared: only what is written is read
     size_t cap = 0;
     size_t used = 0;
 
-    listing(const label_set& l, listing_sink& o) : labels(l), out(o), named(l.has_names()) {
+    listing(const label_set& l, listing_sink& o) : labels(l), out(o) {
         if (!out.text.empty()) {
             put(out.text);
             out.text.clear();
@@ -35,27 +37,32 @@ struct listing {
     }
 
     // Room for `n` more bytes at the end of the listing.
-    char* room(size_t n) {
-        if (used + n > cap) {
-            const size_t grown = std::max(used + n, 2 * cap);
-            std::unique_ptr<char[]> bigger(new char[grown]);
-            if (used) std::memcpy(bigger.get(), buf.get(), used);
-            buf = std::move(bigger);
-            cap = grown;
-        }
+    [[gnu::always_inline]] char* room(size_t n) {
+        if (used + n > cap) [[unlikely]]
+            grow(n);
         return buf.get() + used;
     }
-    void put(std::string_view s) {
+    [[gnu::noinline, gnu::cold]] void grow(size_t n) {
+        const size_t grown = std::max(used + n, 2 * cap);
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        if (used) std::memcpy(bigger.get(), buf.get(), used);
+        buf = std::move(bigger);
+        cap = grown;
+    }
+    [[gnu::always_inline]] void put(std::string_view s) {
         std::memcpy(room(s.size()), s.data(), s.size());
         used += s.size();
     }
-    void put(char c) {
+    [[gnu::always_inline]] void put(char c) {
         *room(1) = c;
         ++used;
     }
     [[gnu::always_inline]] void put_name(sym_type type, uint32_t addr) {
         char* p = room(LABEL_NAME_ROOM);
-        used += named ? labels.write_name(p, type, addr) : label_name(p, type, addr);
+        if constexpr (extras)
+            used += labels.write_name(p, type, addr);
+        else
+            used += label_name(p, type, addr);
     }
     // One ".byte" line per byte.
     void put_bytes(const uint8_t* p, size_t n) {
@@ -180,24 +187,23 @@ struct listing {
 
 // The text of a word's line and a line end, written straight into the
 // listing.
-void put_word_text(listing& run, const decode_row& row, uint32_t addr, uint32_t op, syntax spelling) {
+template <bool extras>
+void put_word_text(listing<extras>& run, const decode_row& row, uint32_t addr, uint32_t op, syntax spelling) {
     char* const p = run.room(WORD_LINE_ROOM + 1);
     const size_t n = write_line(p, row, addr, op, &run.labels, spelling);
     p[n] = '\n';
     run.used += n + 1;
 }
 
-// `data`: whether the image has data ranges (the listing without them
-// keeps its loop free of the test).
-template <bool data>
-void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
+template <bool extras>
+void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing<extras>& run) {
     const size_t whole = size - size % 4;
     const size_t span = run.labels.span();
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         // Stretches of 32 words without a label need no look-up each.
         if (off >= span || run.labels.any_in_32(off >> 7)) run.label_do(addr);
-        if constexpr (data) {
+        if constexpr (extras) {
             if (run.labels.data_word(uint32_t(off))) {
                 run.put_data_word(buff + off, uint32_t(off));
                 run.flush_line();
@@ -226,7 +232,8 @@ void standard_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& ru
 // the standard listing's text beside it. From an address that is no word
 // address, where the assembler would align instructions and words, every
 // byte is written as a ".byte".
-void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& run) {
+template <bool extras>
+void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing<extras>& run) {
     char header[160];
     const int n = std::snprintf(header, sizeof header,
                                 "# Listed from 0x%08X; kovel -e 0x%08X -o IMAGE THIS_FILE rebuilds the %zu bytes.\n",
@@ -234,19 +241,20 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
     run.put(std::string_view(header, size_t(n)));
     const bool aligned = pc % 4 == 0;
     const size_t whole = size - size % 4;
-    const bool data = !run.labels.data_spans().empty();
     for (size_t off = 0; off < whole; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         const uint32_t word = U32(buff + off);
         const decode_row& row = find_row(word);
         run.source_label(addr, off == 0);
-        if (data && run.labels.data_word(uint32_t(off))) {
-            if (aligned)
-                run.put_data_word(buff + off, uint32_t(off));
-            else
-                run.put_bytes(buff + off, 4);
-            run.flush_line();
-            continue;
+        if constexpr (extras) {
+            if (run.labels.data_word(uint32_t(off))) {
+                if (aligned)
+                    run.put_data_word(buff + off, uint32_t(off));
+                else
+                    run.put_bytes(buff + off, 4);
+                run.flush_line();
+                continue;
+            }
         }
         if (aligned && writes_back(row, addr, word, &run.labels)) {
             run.put('\t');
@@ -270,6 +278,23 @@ void reassemble_listing(const uint8_t* buff, uint32_t pc, size_t size, listing& 
         run.source_label(pc + uint32_t(whole), whole == 0);
         run.put_bytes(buff + whole, size - whole);
     }
+}
+
+template <bool extras>
+void list_image(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& out, listing_mode mode,
+                const label_set& labels) {
+    listing<extras> run(labels, out);
+    // A listing takes about 8 bytes of text per image byte (a listing that
+    // reassembles more); with a spill the buffer holds one piece.
+    if (!out.tty) {
+        const size_t whole_listing = size * (mode == listing_mode::reassemble ? 16 : 8) + labels.count() * 48 + 256;
+        run.room(out.spill ? std::min(whole_listing, SPILL_BYTES + 4096) : whole_listing);
+    }
+    if (mode == listing_mode::reassemble)
+        reassemble_listing(buff, pc, size, run);
+    else
+        standard_listing(buff, pc, size, run);
+    run.finish();
 }
 
 }  // namespace
@@ -313,21 +338,10 @@ void dunvik_buff(const uint8_t* buff, uint32_t pc, size_t size, listing_sink& ou
     if (extras && !extras->data.empty()) labels.set_data(data_offsets(extras->data, pc, size));
     labels.rsp_get_labels(buff);
     if (extras && extras->names) labels.name_labels(*extras->names, extras->unused);
-    listing run(labels, out);
-    // A listing takes about 8 bytes of text per image byte (a listing that
-    // reassembles more); with a spill the buffer holds one piece.
-    if (!out.tty) {
-        const size_t whole_listing = size * (mode == listing_mode::reassemble ? 16 : 8) + labels.count() * 48 + 256;
-        run.room(out.spill ? std::min(whole_listing, SPILL_BYTES + 4096) : whole_listing);
-    }
-    if (mode == listing_mode::reassemble)
-        reassemble_listing(buff, pc, size, run);
+    if (labels.has_names() || !labels.data_spans().empty())
+        list_image<true>(buff, pc, size, out, mode, labels);
     else
-        if (labels.data_spans().empty())
-            standard_listing<false>(buff, pc, size, run);
-        else
-            standard_listing<true>(buff, pc, size, run);
-    run.finish();
+        list_image<false>(buff, pc, size, out, mode, labels);
 }
 
 }  // namespace dunvik

@@ -3,6 +3,9 @@
 // the bits each row reads, and, for every part of its operands, the values
 // the assembler writes (the part's range) and, for a branch or jump target,
 // whether some operand text reaches it.
+#include <array>
+#include <utility>
+
 #include "dunvik.h"
 
 namespace dunvik {
@@ -61,20 +64,61 @@ void put_source_target(piece_writer& w, part_syntax target, const label_set* lab
         w.int32(t.number);
 }
 
-bool writes_back(const decode_row& row, uint32_t pc, uint32_t op, const label_set* labels) {
-    if (!row.assembles() || (op & ~row.read_mask()) != 0) return false;
-    for (uint8_t i = 0; i < row.ops.count; ++i) {
-        const operand_kind& k = kind_of(row.ops.kind[i]);
-        for (uint8_t j = 0; j < k.part_count; ++j) {
-            const operand_part& p = k.part[j];
-            if (!p.takes(p.value_in(op))) return false;
-            target_text t;
-            if ((p.syntax == part_syntax::branch || p.syntax == part_syntax::jump) &&
-                !target_operand(p.syntax, labels, pc, op, t))
-                return false;
-        }
+namespace {
+
+// The checks of writes_back for one row of the table, its operand kinds and
+// parts known when it is compiled: each part's field, range and bias are
+// constants, and the operand loops are unrolled.
+template <operand K, size_t J>
+[[gnu::always_inline]] inline bool part_writes_back(uint32_t pc, uint32_t op, const label_set* labels) {
+    constexpr operand_part p = kind_of(K).part[J];
+    if (!p.takes(p.value_in(op))) return false;
+    if constexpr (p.syntax == part_syntax::branch || p.syntax == part_syntax::jump) {
+        target_text t;
+        return target_operand(p.syntax, labels, pc, op, t);
     }
     return true;
+}
+
+template <operand K>
+[[gnu::always_inline]] inline bool operand_writes_back(uint32_t pc, uint32_t op, const label_set* labels) {
+    constexpr operand_kind k = kind_of(K);
+    static_assert(k.part_count <= 2);
+    if constexpr (k.part_count == 0)
+        return true;
+    else if constexpr (k.part_count == 1)
+        return part_writes_back<K, 0>(pc, op, labels);
+    else
+        return part_writes_back<K, 0>(pc, op, labels) && part_writes_back<K, 1>(pc, op, labels);
+}
+
+template <size_t R>
+bool row_writes_back(uint32_t pc, uint32_t op, const label_set* labels) {
+    constexpr const decode_row& row = RSP_OPS[R];
+    constexpr operand_list ops = row.ops;
+    if constexpr (!row.assembles()) {
+        return false;
+    } else {
+        constexpr uint32_t read = row.read_mask();
+        if ((op & ~read) != 0) return false;
+        return [&]<size_t... I>(std::index_sequence<I...>) {
+            return (operand_writes_back<ops.kind[I]>(pc, op, labels) && ...);
+        }(std::make_index_sequence<ops.count>{});
+    }
+}
+
+using row_check = bool (*)(uint32_t pc, uint32_t op, const label_set* labels);
+
+template <size_t... R>
+constexpr std::array<row_check, RSP_OP_COUNT> row_checks(std::index_sequence<R...>) {
+    return {&row_writes_back<R>...};
+}
+constexpr std::array<row_check, RSP_OP_COUNT> ROW_CHECKS = row_checks(std::make_index_sequence<RSP_OP_COUNT>{});
+
+}  // namespace
+
+bool writes_back(const decode_row& row, uint32_t pc, uint32_t op, const label_set* labels) {
+    return ROW_CHECKS[size_t(&row - RSP_OPS)](pc, op, labels);
 }
 
 bool dunvik_source(line_buffer& line, uint32_t pc, uint32_t op, const label_set* labels) {
