@@ -23,7 +23,8 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-X FILE      Read symbols from FILE", "-W           Treat warnings as errors",
                            "-l FILE      Write a listing of the assembly to FILE",
                            "-m SIZE      Fail when the image is larger than SIZE bytes",
-                           "-D NAME=VALUE Define a constant before the source"},
+                           "-D NAME=VALUE Define a constant before the source",
+                           "-I DIR       Look for .incbin files in DIR too"},
                           status);
 }
 
@@ -63,6 +64,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     bool warnings_are_errors = false;
     uint64_t memory_size = 0;
     std::vector<kovel::predefined_constant> defines;
+    std::vector<std::string> include_dirs;
     bool warned = false;  // a driver warning was written
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
@@ -70,7 +72,7 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
-        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:m:D:", io, first, arg, next);
+        int c = cli_getopt(argc, argv, "ho:e:vS:X:Wl:m:D:I:", io, first, arg, next);
         if (c == -1) break;
         switch (c) {
             case 'o':
@@ -95,6 +97,9 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                 memory_size = uint64_t(v);
                 break;
             }
+            case 'I':
+                include_dirs.emplace_back(arg);
+                break;
             case 'D': {
                 const std::string_view text = arg;
                 const size_t eq = text.find('=');
@@ -232,7 +237,8 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
                                      kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors,
-                                     listing_out.is_open() ? &listing_text : nullptr, memory_size, &defines);
+                                     listing_out.is_open() ? &listing_text : nullptr, memory_size, &defines,
+                                     &include_dirs);
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ struct assembler {
     symbol_list symbols;   // its head record "ADDRESS_START" at the start address
     constant_table constants;  // the constants and register names of the source
     std::string filename;
+    std::string source_path;                 // the source's own name, whose directory .incbin looks in first
+    std::vector<std::string> include_dirs;   // then these (-I), in order
+    std::deque<std::string> binaries;        // what each .incbin brings, read by the first pass, in order
+    size_t next_binary = 0;                  // the second pass's next one
     std::string_view line_text;  // the current line after line-end trimming and comment removal
     int64_t line_number = 0;     // its number, from 1 (a source may hold more than 2^31 lines)
     uint32_t pc_base = 0;
@@ -108,7 +113,9 @@ inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, alread
 // how much, and a branch or jump target outside the memory from the start
 // address is a warning. `defines` are constants set before the first line
 // of each pass (a later one of a name wins); the source may set them again
-// with .set. Returns the image size, KOVEL_FAILED or KOVEL_SOURCE_ERROR.
+// with .set. `include_dirs` are where .incbin looks for a file after the
+// source's own directory. Returns the image size, KOVEL_FAILED or
+// KOVEL_SOURCE_ERROR.
 // A constant given before the source is read (-D NAME=VALUE).
 struct predefined_constant {
     std::string name;
@@ -119,6 +126,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
                    uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false,
                    std::string* listing_out = nullptr, uint64_t memory_size = 0,
-                   const std::vector<predefined_constant>* defines = nullptr);
+                   const std::vector<predefined_constant>* defines = nullptr,
+                   const std::vector<std::string>* include_dirs = nullptr);
 
 }  // namespace kovel

@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 
+#include "file_read.h"
 #include "kovel.h"
 #include "kovel_keywords.h"
 #include "kovel_listing.h"
@@ -603,6 +604,70 @@ void text_second(assembler& a, const directive_text& d, std::vector<uint8_t>& im
     });
 }
 
+// .incbin "file"[, skip[, count]]: the bytes of a file, from `skip` on
+// (0 when absent), `count` of them (the rest when absent). The file is
+// looked for by its name as written when that is absolute, else in the
+// source's directory and then in each -I directory; the first pass reads
+// it, the second writes what it read.
+std::string included_path(const assembler& a, const std::string& name, int& error) {
+    if (!name.empty() && name[0] == '/') return name;
+    std::vector<std::string> tries;
+    const size_t slash = a.source_path.rfind('/');
+    tries.push_back(slash == std::string::npos ? name : a.source_path.substr(0, slash + 1) + name);
+    for (const std::string& dir : a.include_dirs) tries.push_back(dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name);
+    error = ENOENT;
+    for (const std::string& path : tries) {
+        input_file f;
+        int e = 0;
+        if (f.open(path, e)) return path;
+        if (e != ENOENT) {
+            error = e;
+            return path;
+        }
+    }
+    return {};
+}
+
+void include_binary(assembler& a, const directive_text& d) {
+    // The name: the first string of the operand.
+    std::string name;
+    size_t strings = 0;
+    for_each_string_byte(a, d.operand.substr(0, list_element_end(d.operand, 0)), [&](int c) {
+        if (c < 0) ++strings;
+        else name += char(c);
+    });
+    std::string_view op[3];
+    size_t count;
+    if (!split_operands(d.operand, op, count) || count == 0 || strings != 1)
+        ERROR(a, "Syntax error: `.incbin' takes a file name in double quotes, perhaps a skip and a count");
+    const uint64_t skip = op[1].empty() ? 0 : layout_value(a, op[1], "skip", false);
+    int error = 0;
+    const std::string path = included_path(a, name, error);
+    input_file f;
+    std::string bytes;
+    if (path.empty() || !f.open(path, error))
+        ERROR(a, "Cannot read `%s': %s", name.c_str(), std::strerror(error ? error : EIO));
+    // A pipe or a device could keep the assembly waiting, or never end.
+    if (!f.is_regular()) ERROR(a, "Cannot read `%s': not a regular file", name.c_str());
+    if (!f.read_rest(bytes, error, input_file::ANY_LINE, a.image_max + 1))
+        ERROR(a, "Cannot read `%s': %s", name.c_str(), std::strerror(error ? error : EIO));
+    const uint64_t size = bytes.size();
+    const uint64_t take = op[2].empty() ? (skip <= size ? size - skip : 0) : layout_value(a, op[2], "count", false);
+    if (skip > size || take > size - skip)
+        ERROR(a, "`.incbin' of `%s' asks for bytes %llu to %llu, but the file has %llu", name.c_str(),
+              static_cast<unsigned long long>(skip), static_cast<unsigned long long>(skip + take),
+              static_cast<unsigned long long>(size));
+    a.binaries.push_back(bytes.substr(size_t(skip), size_t(take)));
+    advance_by(a, take);
+}
+void write_binary(assembler& a, const directive_text&, std::vector<uint8_t>& image) {
+    if (a.next_binary >= a.binaries.size()) return;
+    const std::string& bytes = a.binaries[a.next_binary++];
+    if (bytes.empty()) return;
+    if (uint8_t* p = data_at(a, image, bytes.size())) std::memcpy(p, bytes.data(), bytes.size());
+    advance_by(a, bytes.size());
+}
+
 // .org address[, fill]: on to the address (never back), the bytes between
 // of the fill byte.
 template <bool Second>
@@ -655,6 +720,7 @@ constexpr directive DIRECTIVES[] = {
     {".asciiz", text_first<true>, text_second<true>},
     {".ascii", text_first<false>, text_second<false>},
     {".org", origin_first, origin_second},
+    {".incbin", include_binary, write_binary},
     {".area", open_area, area_written},
     {".endarea", close_area, area_written},
     {".equ", define_named<definition_kind::equ>, define_named<definition_kind::equ>, true},
@@ -960,6 +1026,7 @@ int64_t first_pass(assembler& a) {
     a.memory_passed_at = SIZE_MAX;
     r.conditions.clear();
     r.skipped.clear();
+    a.binaries.clear();
     r.active = true;
     std::string_view text;
     while (next_line(a, text)) {
@@ -1004,6 +1071,7 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     pass_record& r = a.passes;
     if (!r.complete) return -1;
     a.constants.begin_pass();
+    a.next_binary = 0;
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
     r.counted_at = 0;
@@ -1073,7 +1141,8 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
                    uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out,
-                   uint64_t memory_size, const std::vector<predefined_constant>* defines) {
+                   uint64_t memory_size, const std::vector<predefined_constant>* defines,
+                   const std::vector<std::string>* include_dirs) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -1085,6 +1154,8 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         assembler& a = *state;
         a.image_max = image_max;
         a.memory_size = memory_size;
+        a.source_path.assign(fname);
+        if (include_dirs) a.include_dirs = *include_dirs;
         a.trace = trace;
         a.warnings_are_errors = warnings_are_errors;
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {

@@ -22,7 +22,8 @@ std::string usage_text(const std::string& prog) {
                          "-W           Treat warnings as errors\n"
                          "-l FILE      Write a listing of the assembly to FILE\n"
                          "-m SIZE      Fail when the image is larger than SIZE bytes\n"
-                         "-D NAME=VALUE Define a constant before the source\n");
+                         "-D NAME=VALUE Define a constant before the source\n"
+                         "-I DIR       Look for .incbin files in DIR too\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {
@@ -428,6 +429,46 @@ TEST(KovelCli, DefinitionsBeforeTheSource) {
         EXPECT_EQ(p.err, std::string("Error: invalid definition `") + bad + "' for -D (NAME=VALUE)\n") << bad;
     }
     EXPECT_FALSE(d.exists("x.bin"));
+}
+
+}  // namespace
+
+namespace {
+
+// .incbin: the file is looked for beside the source, then in each -I
+// directory in order; a skip and a count take part of it.
+TEST(KovelCli, IncludedBinaries) {
+    temp_dir d;
+    shell("mkdir -p src inc1 inc2", d);
+    d.write("src/s.s", ".byte 0xAA\n.incbin \"table.bin\"\n.incbin \"table.bin\", 1, 2\n.incbin \"only2.bin\", 3\n");
+    d.write("src/table.bin", "\x01\x02\x03\x04");
+    d.write("inc1/only2.bin", "1234");
+    d.write("inc2/only2.bin", "ABCDE");
+    d.write("inc2/table.bin", "no");
+    program_result p = run_program(kovel, {"-I", "inc1", "-I", "inc2", "-o", "x.bin", "src/s.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(d.read("x.bin"), "\xAA\x01\x02\x03\x04\x02\x03" "4");
+    p = run_program(kovel, {"-I", "inc2", "-I", "inc1", "-o", "x.bin", "src/s.s"}, "", d.path());
+    EXPECT_EQ(d.read("x.bin"), "\xAA\x01\x02\x03\x04\x02\x03" "DE");
+    struct row {
+        std::string line, message;
+    } rows[] = {
+        {".incbin \"none.bin\"", "Cannot read `none.bin': No such file or directory"},
+        {".incbin \"table.bin\", 5", "`.incbin' of `table.bin' asks for bytes 5 to 5, but the file has 4"},
+        {".incbin \"table.bin\", 1, 4", "`.incbin' of `table.bin' asks for bytes 1 to 5, but the file has 4"},
+        {".incbin \"/dev/zero\"", "Cannot read `/dev/zero': not a regular file"},
+        {".incbin table.bin", "Syntax error: a string in double quotes is missing at `table.bin'"},
+        {".incbin \"table.bin\", \"b\"", "Invalid skip `\"b\"'"},
+        {".incbin \"table.bin\", 1, 2, 3",
+         "Syntax error: `.incbin' takes a file name in double quotes, perhaps a skip and a count"},
+    };
+    for (const row& r : rows) {
+        d.write("src/bad.s", r.line + "\n");
+        p = run_program(kovel, {"-o", "y.bin", "src/bad.s"}, "", d.path());
+        EXPECT_EQ(p.status, 1) << r.line;
+        EXPECT_EQ(p.err, "kovel:src/bad.s:1: `" + r.line + "' Error assembling:\n" + r.message + "\n") << r.line;
+    }
+    EXPECT_FALSE(d.exists("y.bin"));
 }
 
 }  // namespace
