@@ -69,6 +69,16 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
 
     if (argc > 0 && std::strcmp(argv[argc - 1], "--help") == 0) return usage_exit(io, prog, 0);
 
+    // -S and -l: the file is opened while the options are read; one that
+    // cannot be is said at once, and ends the run once they are read.
+    const auto open_text_output = [&](output_file& out, std::string& name, const char* path) {
+        int error = 0;
+        name = path;
+        if (out.open(name, error)) return true;
+        std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", path, std::strerror(error));
+        return false;
+    };
+
     const char* arg = nullptr;
     int next = 1;
     for (bool first = true;; first = false) {
@@ -121,24 +131,12 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
                 break;
             case 'v':
                 return cli_version_exit(io, "kovel", variant.version);
-            case 'S': {
-                int error = 0;
-                symbols_out_name = arg;
-                symbols_out_failed = !symbols_out.open(symbols_out_name, error);
-                if (symbols_out_failed)
-                    std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
-                                 std::strerror(error));
+            case 'S':
+                symbols_out_failed = !open_text_output(symbols_out, symbols_out_name, arg);
                 break;
-            }
-            case 'l': {
-                int error = 0;
-                listing_out_name = arg;
-                listing_out_failed = !listing_out.open(listing_out_name, error);
-                if (listing_out_failed)
-                    std::fprintf(io.err, "Warning: Could not open file `%s' for writing:\n%s\n", arg,
-                                 std::strerror(error));
+            case 'l':
+                listing_out_failed = !open_text_output(listing_out, listing_out_name, arg);
                 break;
-            }
             case 'X': {
                 // Each -X adds its file; one that cannot be opened is left out.
                 int error = 0;
