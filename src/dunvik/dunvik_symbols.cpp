@@ -54,38 +54,10 @@ name_fault label_name_fault(std::string_view name, uint32_t addr) {
 }
 
 std::vector<symbol_names::entry> symbol_names::visible_of(const std::vector<const symbol*>& candidates) const {
-    // A table of the candidates' names, each with the newest record of the
-    // whole list that has it; one walk over the list, newest first, fills
-    // it in. Only the candidates' names are kept, so the walk hashes every
-    // name but compares only those that hash alike.
-    struct slot {
-        uint64_t hash = 0;
-        const symbol* first = nullptr;  // a record with the name
-        const symbol* newest = nullptr;
-    };
-    size_t size = 64;
-    while (size < 2 * candidates.size()) size *= 2;
-    std::vector<slot> table(size);
-    const size_t mask = size - 1;
-    const hash_key key = process_hash_key();
-    auto find = [&](std::string_view name, uint64_t h) -> slot& {
-        for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-            slot& t = table[i];
-            if (!t.first || (t.hash == h && t.first->name == name)) return t;
-        }
-    };
-    for (const symbol* c : candidates) {
-        const uint64_t h = keyed_hash(c->name, key);
-        slot& t = find(c->name, h);
-        if (!t.first) t = {h, c, nullptr};
-    }
-    for (const symbol* s = list_.head()->next; s; s = s->next) {
-        slot& t = find(s->name, keyed_hash(s->name, key));
-        if (t.first && !t.newest) t.newest = s;
-    }
+    // The list's own lookup answers with the newest record of a name.
     std::vector<entry> out;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-        if (find((*it)->name, keyed_hash((*it)->name, key)).newest == *it) out.push_back({(*it)->name, (*it)->addr});
+        if (list_.sym_get((*it)->name) == *it) out.push_back({(*it)->name, (*it)->addr});
     return out;
 }
 

@@ -83,7 +83,6 @@ public:
         std::memcpy(text_ + size_, t.data(), t.size());
         size_ += t.size();
     }
-    size_t size() const { return size_; }
     // Pads the row up to `column` characters.
     void to(size_t column) {
         if (size_ < column) blanks(column - size_);

@@ -16,9 +16,9 @@
 namespace kovel {
 
 // A part as the scanner read it: the text of a part cut out as a token
-// (with the rest of an expression that runs on past it: "4 * 4"); or the
-// number of a part the
-// pattern reads as a number (shift amount, index, flag), clamped to 32 bits.
+// (with the rest of an expression that runs on past it: "4 * 4"), or the
+// number of a part the pattern reads as a number (shift amount, index,
+// flag), clamped to 32 bits.
 struct part_input {
     std::string_view text;
     int32_t number = 0;
@@ -69,9 +69,8 @@ int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part,
     return r;
 }
 
-// The readers of the value parts, from their text, or from what the
-// evaluator read from it (`v`): each checks the value, and warns about text
-// of the operand that it leaves.
+// The readers of the value parts, from their text: each checks the value,
+// and warns about text of the operand that it leaves.
 // A symbol, a number, %hi/%lo, or an expression of them.
 int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 // The offset of "offset(base)": a signed 16-bit value (-32768..32767, a
@@ -79,17 +78,12 @@ int32_t immediate_value(assembler& a, const rsp::operand_part& part, std::string
 int32_t signed_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 // The offset in words from the delay slot to the target.
 int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The target's word address.
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // The vsaw element: an accumulator slice's name, or a value.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v);
 // A vector load's or store's offset in units of 1 << unit_shift bytes.
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
-int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift,
-                            const value_read& v);
 
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {

@@ -78,14 +78,11 @@ int32_t signed_offset_value(assembler& a, const rsp::operand_part& part, std::st
                                  : value_read{});
 }
 
-int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
-    return branch_value(a, part, text, evaluate(a, text, rsp::value_rules_of(part.syntax)));
-}
-
 // The offset in words from the delay slot to the target, which must be a
 // word address.
-int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
+int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
+    const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
     if (a.trace) TRACE(a, "(%x)compute_branch( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
     checked(a, part, text, v);
     const std::string_view quoted = skip_space(text);
@@ -102,15 +99,12 @@ int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_vi
     return offset;
 }
 
-int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
-    return jump_value(a, part, text, evaluate(a, text, rsp::value_rules_of(part.syntax)));
-}
-
 // The target's word address: below 0x4000000 from anywhere, and from code at
 // 0x4000000 and above also within its own 256 MiB region (the field holds
 // the address bits 27-2).
-int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
+int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
+    const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
     if (a.trace) TRACE(a, "(%x)compute_tgt( %.*s ) = ", unsigned(a.pc_curr), int(text.size()), text.data());
     checked(a, part, text, v);
     uint32_t target;

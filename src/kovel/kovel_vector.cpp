@@ -20,16 +20,10 @@ int32_t other_vector_register_value(assembler& a, const rsp::operand_part& part,
     return r;
 }
 
-int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
-    return accumulator_value(
-        a, part, text,
-        !value_within_limit(part, text) ? value_read{} : evaluate(a, text, rsp::value_rules_of(part.syntax)));
-}
-
 // The element of vsaw: the name of an accumulator slice ("ACCUM_H",
 // "ACCUM_M", "ACCUM_L"; text after the name is not read), or a value in the
 // field's range.
-int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text, const value_read& v) {
+int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text) {
     if (!value_within_limit(part, text)) refuse_text(a, part.invalid, text);
     for (const rsp::reg_name& r : rsp::ACCUM_REGS) {
         const std::string_view name = r.name;
@@ -38,6 +32,7 @@ int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::stri
             return r.num;
         }
     }
+    const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
     report_failure(a, v, text);
     if (!v.found) refuse_text(a, part.invalid, text);
     if (v.value < part.min || v.value > part.max) refuse_text(a, part.range, text);
@@ -45,17 +40,11 @@ int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::stri
     return int32_t(v.value);
 }
 
-int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift) {
-    return vector_offset_value(a, part, text, unit_shift,
-                               value_within_limit(part, text)
-                                   ? evaluate(a, text, rsp::value_rules_of(part.syntax))
-                                   : value_read{});
-}
-
 // A number of bytes, a multiple of the row's unit and at most 63 units
 // either way; the field holds it in units.
-int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift,
-                            const value_read& v) {
+int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift) {
+    const value_read v =
+        value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax)) : value_read{};
     report_failure(a, v, text);
     if (!v.found) refuse_text(a, part.invalid, text);
     const int32_t unit = int32_t(1) << unit_shift;
