@@ -1,0 +1,203 @@
+# xform.s: transform vertices by a 4x4 matrix and map them to the screen,
+# two vertices at a time on the vector unit, in batches that DMA brings in
+# and takes out again.
+#
+#   kovel -e 0x1000 -o xform.bin xform.s            (IMEM seen at 0x1000)
+#   kovel -e 0x1000 -D VTX_BATCH=16 -D NO_CLIP=1 -o xform.bin xform.s
+#   dunvik -p 0x1000 xform.bin
+#
+# The CPU writes the task block and the viewport into DMEM before it starts
+# the RSP; the matrix and the vertices stay in DRAM:
+#
+#   0x000  TASK_MTX      DRAM address of the matrix (MTX_SIZE bytes)
+#   0x004  TASK_VTX      DRAM address of the vertices (VTX_SIZE bytes each)
+#   0x008  TASK_COUNT    number of vertices, even, at least 2
+#   0x00C  TASK_OUT      DRAM address for the results (OUT_SIZE bytes each)
+#   0x010  TASK_CLIPPED  written here: pairs of vertices with one outside
+#                        the view volume
+#   0x020  VIEWPORT      scale x y z w twice, then offset x y z w twice
+#
+# The matrix is s15.16 fixed point, row-major, as the CPU libraries keep it:
+# the 16 integer halves, then the 16 fractions.  A vertex is x y z w, signed
+# halves, w = 1.  A result is its clip coordinates v * M (integer x y z w,
+# then the fractions) and its screen coordinates, clip * scale + offset
+# (integers, then fractions).
+#
+# Options: -D VTX_BATCH=N sets the vertices of a batch (even, 2 to 64);
+# -D NO_CLIP=1 leaves the clip test out.
+
+# Vector registers by their job.
+.equ    vzero, $v00             # every lane 0
+.equ    vin, $v01               # two input vertices: x y z w, x y z w
+.equ    vci, $v02               # clip coordinates, integer parts
+.equ    vcf, $v03               #   and fractions
+.equ    vsi, $v04               # screen coordinates, integer parts
+.equ    vsf, $v05               #   and fractions
+.equ    vmi0, $v08              # the matrix: integer parts of rows 0-3,
+.equ    vmi1, $v09              # each row in lanes 0-3 and again in 4-7
+.equ    vmi2, $v10
+.equ    vmi3, $v11
+.equ    vmf0, $v12              # the fractions of rows 0-3, the same way
+.equ    vmf1, $v13
+.equ    vmf2, $v14
+.equ    vmf3, $v15
+.equ    vscale, $v30            # viewport scale (unsigned fractions)
+.equ    voffset, $v31           # viewport offset
+.equ    vclip, $v29             # scratch of the clip test
+.equ    vcc, FLAG1              # the compare flags of vch and vcl
+
+# Sizes in bytes.
+VTX_SIZE = 8                    # an input vertex: four signed halves
+OUT_SIZE = 32                   # a result: clip and screen, integer and fraction
+MTX_SIZE = 64                   # 4x4 integer halves, then 4x4 fractions
+
+
+.ifndef VTX_BATCH
+VTX_BATCH = 32
+.endif
+
+.equ    TASK_MTX, 0x000
+.equ    TASK_VTX, 0x004
+.equ    TASK_COUNT, 0x008
+.equ    TASK_OUT, 0x00C
+.equ    TASK_CLIPPED, 0x010
+VIEWPORT = 0x020
+MTX      = 0x040
+VTX_IN   = 0x080
+VTX_OUT  = VTX_IN + VTX_BATCH * VTX_SIZE
+
+        .text
+start:
+        lw      t0, TASK_MTX(zero)          # the matrix into DMEM
+        addiu   t1, zero, MTX
+        addiu   t2, zero, MTX_SIZE - 1
+dma_full1:   mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, dma_full1
+        nop
+        mtc0    t1, SP_MEM_ADDR
+        mtc0    t0, SP_DRAM_ADDR
+        mtc0    t2, SP_RD_LEN
+        vxor    vzero, vzero, vzero[0]
+        lqv     vscale[0], VIEWPORT(zero)
+        lqv     voffset[0], VIEWPORT+16(zero)
+        lw      s0, TASK_VTX(zero)          # s0: next vertex in DRAM
+        lw      s1, TASK_OUT(zero)          # s1: next result in DRAM
+        lw      s2, TASK_COUNT(zero)        # s2: vertices left
+        or      s4, zero, zero              # s4: pairs clipped
+wait0:  mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait0
+        nop
+
+        # Each row of the matrix twice, in lanes 0-3 and 4-7: the byte index
+        # of a vector load is where its eight bytes go.
+        addiu   t0, zero, MTX
+        ldv     vmi0[0], 0*8(t0)
+        ldv     vmi0[8], 0*8(t0)
+        ldv     vmf0[0], 32+0*8(t0)
+        ldv     vmf0[8], 32+0*8(t0)
+        ldv     vmi1[0], 1*8(t0)
+        ldv     vmi1[8], 1*8(t0)
+        ldv     vmf1[0], 32+1*8(t0)
+        ldv     vmf1[8], 32+1*8(t0)
+        ldv     vmi2[0], 2*8(t0)
+        ldv     vmi2[8], 2*8(t0)
+        ldv     vmf2[0], 32+2*8(t0)
+        ldv     vmf2[8], 32+2*8(t0)
+        ldv     vmi3[0], 3*8(t0)
+        ldv     vmi3[8], 3*8(t0)
+        ldv     vmf3[0], 32+3*8(t0)
+        ldv     vmf3[8], 32+3*8(t0)
+
+batch:
+        # s3: the vertices of this batch, at most VTX_BATCH of them.
+        or      s3, s2, zero
+        slti    t0, s2, VTX_BATCH + 1
+        bne     t0, zero, whole
+        nop
+        addiu   s3, zero, VTX_BATCH
+whole:  sll     t3, s3, 3               # VTX_SIZE bytes a vertex
+        addiu   t2, t3, -1
+        addiu   t1, zero, VTX_IN
+dma_full2:   mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, dma_full2
+        nop
+        mtc0    t1, SP_MEM_ADDR
+        mtc0    s0, SP_DRAM_ADDR
+        mtc0    t2, SP_RD_LEN
+        addu    s0, s0, t3
+wait1:  mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait1
+        nop
+
+        addiu   t0, zero, VTX_IN
+        addiu   t1, zero, VTX_OUT
+        srl     t2, s3, 1               # pairs of vertices
+pair:
+        ldv     vin[0], 0(t0)           # vertex 0 into lanes 0-3,
+        ldv     vin[8], VTX_SIZE(t0)    # vertex 1 into lanes 4-7
+        # v * M: [4] gives x of vertex 0 to lanes 0-3 and x of vertex 1 to
+        # lanes 4-7, [5] y, [6] z, [7] w.  The accumulator sums the
+        # 32-bit products: fraction times vertex, then integer times vertex.
+        vmudn   vcf, vmf0, vin[4]
+        vmadh   vcf, vmi0, vin[4]
+        vmadn   vcf, vmf1, vin[5]
+        vmadh   vcf, vmi1, vin[5]
+        vmadn   vcf, vmf2, vin[6]
+        vmadh   vcf, vmi2, vin[6]
+        vmadn   vcf, vmf3, vin[7]
+        vmadh   vci, vmi3, vin[7]      # the integer parts (clamped)
+        vsaw    vcf, ACCUM_L        # the fractions, from the accumulator
+        # clip * scale: fraction times scale, then integer times scale.
+        vmudl   vsf, vcf, vscale[0]
+        vmadm   vsi, vci, vscale[0]
+        vsaw    vsf, ACCUM_L
+        vadd    vsi, vsi, voffset[0]          # vsi = vsi + voffset
+
+.ifndef NO_CLIP
+        # x, y and z against w: vch sets a flag of vcc for each lane at or
+        # beyond -w (bits 0-7) or +w (bits 8-15).  Lanes 3 and 7 are w.
+        vch     vclip, vci, vci[7]
+        cfc2    t4, vcc
+        andi    t4, t4, 0x7777
+        beq     t4, zero, inside
+        nop
+        addiu   s4, s4, 1
+inside:
+.endif
+
+        sdv     vci[0], 0*4(t1)
+        sdv     vcf[0], 0*4+8(t1)
+        sdv     vsi[0], 0*4+16(t1)
+        sdv     vsf[0], 0*4+24(t1)
+        sdv     vci[8], 8*4(t1)
+        sdv     vcf[8], 8*4+8(t1)
+        sdv     vsi[8], 8*4+16(t1)
+        sdv     vsf[8], 8*4+24(t1)
+
+        addiu   t0, t0, 2 * VTX_SIZE
+        addiu   t2, t2, -1
+        bne     t2, zero, pair
+        addi    t1, t1, 2 * OUT_SIZE    # (delay slot)
+
+        # The results to DRAM; the next batch waits for them before its
+        # own overwrite them.
+        sll     t3, s3, 5               # OUT_SIZE bytes a result
+        addiu   t2, t3, -1
+        addiu   t1, zero, VTX_OUT
+dma_full3:   mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, dma_full3
+        nop
+        mtc0    t1, SP_MEM_ADDR
+        mtc0    s1, SP_DRAM_ADDR
+        mtc0    t2, SP_WR_LEN
+        addu    s1, s1, t3
+        subu    s2, s2, s3
+        bne     s2, zero, batch
+        nop
+
+        sw      s4, TASK_CLIPPED(zero)
+wait2:  mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait2
+        nop
+        break                           # the CPU sees SP_STATUS_BROKE
+        nop
