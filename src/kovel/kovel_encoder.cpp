@@ -91,15 +91,6 @@ template <part_syntax Syntax>
     in.from_name = true;
     return true;
 }
-// A register name that holds an element, where an element is written
-// after it, or where no element is read.
-[[gnu::cold]] void check_no_element(assembler& a, std::string_view text, bool written) {
-    const named_value* name = register_name_of(a, text);
-    if (!name || !name->regs.has_element) return;
-    if (written)
-        ERROR(a, "Register name `%.*s' holds an element already", int(text.size()), text.data());
-    ERROR(a, "Register name `%.*s' holds an element, which is not read here", int(text.size()), text.data());
-}
 // A flag written as a register name.
 [[gnu::cold]] bool named_flag(assembler& a, operand_scanner& s, part_input& in) {
     std::string_view token;
@@ -259,6 +250,28 @@ template <size_t S, size_t... I>
     return word;
 }
 
+// The class of a vector shape, whose operands other toolchains also spell
+// their own ways.
+constexpr vector_class class_of(const operand_shape& d) {
+    using namespace rsp::operand_names;
+    if (d.ops.count == 3 && d.ops.kind[2] == vt_elem) return vector_class::operation;
+    if (d.ops.count == 2 && d.ops.kind[0] == vd_lane) return vector_class::lane;
+    if (d.ops.count == 2 && d.ops.kind[1] == vreg_index) return vector_class::move;
+    if (d.ops.count == 2 && d.ops.kind[0] == vt_index) return vector_class::load;
+    return vector_class::none;
+}
+
+// Whether the text after the parts of shape S that were read (from `read`)
+// is only the closing "]" or ")" of the last part, where one closes it.
+template <size_t S>
+[[gnu::always_inline]] inline bool closed_at_end(std::string_view operands, size_t read, const part_input* in) {
+    constexpr uint8_t count = SHAPES[S].part_count;
+    constexpr part_plan last = SHAPES[S].plan[count - 1];
+    constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']' : last.lead == part_lead::paren ? ')' : '\0';
+    if (closing == '\0' || in[count - 1].from_name) return read == operands.size();
+    return read + 1 == operands.size() && operands[read] == closing;
+}
+
 template <size_t S>
 uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands) {
     constexpr uint8_t count = SHAPES[S].part_count, required = SHAPES[S].required;
@@ -272,6 +285,12 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         part_input in[count];
         size_t read = 0;
         const uint8_t has = scan_parts<S>(a, s, in, read, parts);
+        if constexpr (constexpr vector_class c = class_of(SHAPES[S]); c != vector_class::none) {
+            if (has < count || !closed_at_end<S>(operands, read, in)) [[unlikely]] {
+                uint32_t word;
+                if (other_vector_spelling(a, row, c, operands, has == count, word)) return word;
+            }
+        }
         if (has < required) {
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
@@ -285,13 +304,24 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
 
 using shape_encoder = uint32_t (*)(assembler& a, const opdesc& row, std::string_view operands);
 
+// The shapes' encoders, and after them those of the mnemonics that only the
+// assembler reads (VSAR_SHAPE).
 template <size_t... S>
-constexpr std::array<shape_encoder, sizeof...(S)> encoders(std::index_sequence<S...>) {
-    return {encode_shape<S>...};
+constexpr std::array<shape_encoder, sizeof...(S) + 1> encoders(std::index_sequence<S...>) {
+    return {encode_shape<S>..., encode_vsar};
 }
-constexpr std::array<shape_encoder, SHAPE_COUNT> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+constexpr std::array<shape_encoder, SHAPE_COUNT + 1> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+static_assert(VSAR_SHAPE == SHAPE_COUNT);
 
 }  // namespace
+
+[[gnu::cold]] void check_no_element(assembler& a, std::string_view text, bool written) {
+    const named_value* name = register_name_of(a, text);
+    if (!name || !name->regs.has_element) return;
+    if (written)
+        ERROR(a, "Register name `%.*s' holds an element already", int(text.size()), text.data());
+    ERROR(a, "Register name `%.*s' holds an element, which is not read here", int(text.size()), text.data());
+}
 
 uint32_t encode(assembler& a, const opdesc& row, std::string_view operands) {
     return SHAPE_ENCODERS[row.shape](a, row, operands);

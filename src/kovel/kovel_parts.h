@@ -85,6 +85,20 @@ int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::stri
 // A vector load's or store's offset in units of 1 << unit_shift bytes.
 int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
 
+// The spellings of the other toolchains (GNU as with its RSP include
+// file, armips, bass) of the vector instructions, by class of instruction
+// (kovel_vector.cpp): where the encoder's own reading fails or leaves text
+// (`read_all`: every part was read and text is left), whether the operand
+// text is one of their forms; then `word` is its word.
+enum class vector_class : uint8_t { none, operation, lane, move, load };
+bool other_vector_spelling(assembler& a, const opdesc& row, vector_class c, std::string_view operands,
+                           bool read_all, uint32_t& word);
+// vsar, their name of vsaw, with their operands.
+uint32_t encode_vsar(assembler& a, const opdesc& row, std::string_view operands);
+// A register name that holds an element, where an element is written
+// after it (`written`), or where no element is read: an error.
+void check_no_element(assembler& a, std::string_view text, bool written);
+
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {
     if (number < part.min || number > part.max) ERROR(a, part.range, number);
