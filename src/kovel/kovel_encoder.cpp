@@ -262,14 +262,22 @@ constexpr vector_class class_of(const operand_shape& d) {
 }
 
 // Whether the text after the parts of shape S that were read (from `read`)
-// is only the closing "]" or ")" of the last part, where one closes it.
+// is only the closing "]" or ")" of the last part, where one closes it, and
+// white space.
 template <size_t S>
 [[gnu::always_inline]] inline bool closed_at_end(std::string_view operands, size_t read, const part_input* in) {
     constexpr uint8_t count = SHAPES[S].part_count;
     constexpr part_plan last = SHAPES[S].plan[count - 1];
-    constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']' : last.lead == part_lead::paren ? ')' : '\0';
-    if (closing == '\0' || in[count - 1].from_name) return read == operands.size();
-    return read + 1 == operands.size() && operands[read] == closing;
+    constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']'
+                             : last.lead == part_lead::paren              ? ')'
+                                                                          : '\0';
+    if (closing != '\0' && !in[count - 1].from_name) {
+        if (read >= operands.size() || operands[read] != closing) return false;
+        ++read;
+    }
+    while (read < operands.size() && is_c_space(operands[read])) [[unlikely]]
+        ++read;
+    return read == operands.size();
 }
 
 template <size_t S>

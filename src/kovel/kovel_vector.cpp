@@ -45,25 +45,6 @@ int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::stri
     return int32_t(v.value);
 }
 
-// A number of bytes, a multiple of the row's unit and at most 63 units
-// either way; the field holds it in units.
-int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift) {
-    const value_read v =
-        value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax)) : value_read{};
-    report_failure(a, v, text);
-    if (!v.found) refuse_text(a, part.invalid, text);
-    const int32_t unit = int32_t(1) << unit_shift;
-    const int32_t limit = part.max << unit_shift;
-    if (v.value < -int64_t(limit) || v.value > limit) {
-        if ((uint64_t(v.value) & uint64_t(unit - 1)) != 0) ERROR(a, part.unaligned, unit);
-        ERROR(a, part.range, int(text.size()), text.data(), unsigned(limit), unsigned(limit));
-    }
-    const int32_t offset = int32_t(v.value);
-    if ((uint32_t(offset) & uint32_t(unit - 1)) != 0) ERROR(a, part.unaligned, unit);
-    if (v.end < text.size()) warn_ignored(a, text, v.end);
-    return offset >> unit_shift;
-}
-
 }  // namespace kovel
 
 // ---- the other toolchains' spellings ----------------------------------------------
