@@ -6,10 +6,12 @@
 // their messages.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "encoder_cases.h"
+#include "instruction_text.h"
 #include "kovel.h"
 #include "rsp_word.h"
 
@@ -252,6 +254,38 @@ TEST(VectorSpellings, Errors) {
         {"lqv v1[0], 16(t0), x", 0xC9012001, "Ignored text `, x' after `lqv v1[0], 16(t0)'"},
         {"vadd v1, v2, v3[1q] x", 0x4A231050, "Ignored text `q] x' after `vadd v1, v2, v3[1'"},
     });
+}
+
+// Lines of every vector row with their elements in every toolchain's
+// spelling, two-operand operations and comma loads (the fuzz target's
+// lines): each valid line assembles, alone, to the word of its values.
+TEST(VectorSpellings, EveryVectorRowInEverySpelling) {
+    std::minstd_rand rng(17);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    rules.varied_commas = true;
+    rules.other_spellings = true;
+    rules.vector_forms = true;
+    testgen::line_maker maker(choose, rules);
+    int checked = 0;
+    for (const rsp::op_row& row : rsp::op_rows()) {
+        bool vector = false;
+        testgen::for_each_part(row, [&](const rsp::operand_part& p) {
+            vector = vector || p.syntax == rsp::part_syntax::index;
+        });
+        if (!row.assembles() || !vector) continue;
+        for (int i = 0; i < 150; ++i) {
+            const testgen::line l = maker.make(row, 0x80);
+            if (!l.valid) continue;
+            SCOPED_TRACE(l.text);
+            assembled r = assemble(l.text + "\n");
+            ASSERT_EQ(r.size, 4) << r.messages;
+            EXPECT_EQ(rsp::U32(r.image.data()), l.word) << std::hex << l.word;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 }  // namespace
