@@ -262,12 +262,8 @@ TEST(VectorSpellings, Errors) {
 TEST(VectorSpellings, EveryVectorRowInEverySpelling) {
     std::minstd_rand rng(17);
     testgen::chooser choose = testgen::engine_chooser(rng);
-    testgen::text_rules rules;
-    rules.every_base = true;
-    rules.varied_commas = true;
-    rules.other_spellings = true;
-    rules.vector_forms = true;
-    testgen::line_maker maker(choose, rules);
+    testgen::line_maker maker(
+        choose, {.every_base = true, .varied_commas = true, .other_spellings = true, .vector_forms = true});
     int checked = 0;
     for (const rsp::op_row& row : rsp::op_rows()) {
         bool vector = false;
