@@ -293,18 +293,23 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         part_input in[count];
         size_t read = 0;
         const uint8_t has = scan_parts<S>(a, s, in, read, parts);
-        if constexpr (constexpr vector_class c = class_of(SHAPES[S]); c != vector_class::none) {
-            if (has < count || !closed_at_end<S>(operands, read, in)) [[unlikely]] {
-                uint32_t word;
-                if (other_vector_spelling(a, row, c, operands, has == count, word)) return word;
-            }
-        }
+        // Where the own reading fails, or leaves text after all the parts,
+        // the other toolchains' spellings of a vector instruction.
+        constexpr vector_class vector = class_of(SHAPES[S]);
+        uint32_t other;
         if (has < required) {
+            if constexpr (vector != vector_class::none)
+                if (other_vector_spelling(a, row, vector, operands, false, other)) return other;
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
         const uint32_t word = row.match | fields<S>(a, row, in, parts);
+        if constexpr (vector != vector_class::none) {
+            if (closed_at_end<S>(operands, read, in)) [[likely]]
+                return word;
+            if (other_vector_spelling(a, row, vector, operands, true, other)) return other;
+        }
         unread_text<S>(a, operands, read, has, in);
         return word;
     }
