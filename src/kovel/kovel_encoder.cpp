@@ -34,6 +34,24 @@ using rsp::part_syntax;
     return true;
 }
 
+// The commonest index at once: one or two decimal digits and "]" (the
+// number that the evaluator reads there by the index's rules).
+[[gnu::always_inline]] inline bool quick_index(operand_scanner& s, int32_t& out) {
+    const std::string_view rest = s.rest();
+    if (rest.size() < 2) return false;
+    const unsigned d0 = unsigned(uint8_t(rest[0])) - unsigned('0'), d1 = unsigned(uint8_t(rest[1])) - unsigned('0');
+    if (d0 >= 10) return false;
+    if (rest[1] == ']') {
+        s.skip(1);
+        return out = int32_t(d0), true;
+    }
+    if (d1 < 10 && rest.size() >= 3 && rest[2] == ']') {
+        s.skip(2);
+        return out = int32_t(d0 * 10 + d1), true;
+    }
+    return false;
+}
+
 // Whether a part's text is a token read as a value.
 constexpr bool read_as_value(part_syntax s) {
     switch (s) {
@@ -168,7 +186,9 @@ template <size_t S, size_t K>
             return true;
         if (!s.literal(rsp::FLAG_PREFIX)) return false;
     }
-    if constexpr (rsp::token_max(syntax) == 0) {
+    if constexpr (syntax == part_syntax::index) {
+        return quick_index(s, in.number) || pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
+    } else if constexpr (rsp::token_max(syntax) == 0) {
         return pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
     } else if constexpr (read_as_value(syntax) && K + 1 < SHAPES[S].part_count &&
                          SHAPES[S].plan[K + 1].lead == part_lead::comma_or_paren) {

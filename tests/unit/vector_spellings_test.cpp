@@ -89,6 +89,19 @@ TEST(VectorSpellings, ElementsOfVectorOperations) {
     expect_same({{"vadd v1, v2, v3[e3]", "vadd v1, v2, v3[5]"}}, ".equ e3, 5\n");
 }
 
+// The own index, read at once where it is one or two digits, is the
+// number the evaluator reads.
+TEST(VectorSpellings, OwnIndexReadAtOnceOrEvaluated) {
+    expect_same({
+        {"vadd v1, v2, v3[08]", "vadd v1, v2, v3[8]"},
+        {"vadd v1, v2, v3[015]", "vadd v1, v2, v3[15]"},
+        {"vadd v1, v2, v3[ 7]", "vadd v1, v2, v3[7]"},
+        {"vadd v1, v2, v3[3+4]", "vadd v1, v2, v3[7]"},
+        {"mtc2 t0, v1[031]", "mtc2 t0, v1[31]"},
+        {"lqv v1[0x3], 0(t0)", "lqv v1[3], 0(t0)"},
+    });
+}
+
 TEST(VectorSpellings, TwoOperandVectorOperations) {
     expect_same({
         {"vadd v1, v2[0]", "vadd v1, v1, v2[0]"},
