@@ -3,7 +3,10 @@
 // checked, and each part is checked in the shape's order and ORed into the
 // row's match in its field. The compiler makes one encoder of each shape
 // from the plan (the shapes are constants of the table), so that no row
-// pays for reading the plan.
+// pays for reading the plan. Where the reading of a vector instruction
+// fails or leaves text, its operands are read once more as the other
+// toolchains write them (kovel_vector.cpp); a line in this assembler's own
+// syntax never gets there.
 #include <utility>
 
 #include "kovel_operands.h"

@@ -2,8 +2,9 @@
 // text into the value its field holds (plus the part's bias), or stops the
 // run with the part's message. Registers and the numbers a pattern reads,
 // which nearly every line has, are read here, where the encoder inlines
-// them; immediates, branch and jump targets in kovel_scalar.cpp; the vsaw
-// selector and vector offsets in kovel_vector.cpp.
+// them, and so are the vector offsets; immediates, branch and jump targets
+// in kovel_scalar.cpp; the vsaw selector in kovel_vector.cpp, with the
+// other toolchains' vector spellings and vsar.
 #pragma once
 
 #include <cstdint>
