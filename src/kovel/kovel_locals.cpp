@@ -3,6 +3,7 @@
 #include "kovel_locals.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "kovel.h"
 
@@ -28,7 +29,7 @@ long long line_number_at(const assembler& a, uint32_t line_at) {
 // The scope of the current line: the number of labels that are not local
 // defined on it or above it.
 uint32_t current_scope(const assembler& a) {
-    const local_labels& l = a.locals;
+    const local_labels& l = *a.locals;
     if (!a.passes.complete) return uint32_t(a.passes.labels - l.local_count);
     const uint32_t at = current_line_at(a);
     return uint32_t(std::upper_bound(l.ordinary_at.begin(), l.ordinary_at.end(), at) - l.ordinary_at.begin());
@@ -36,7 +37,7 @@ uint32_t current_scope(const assembler& a) {
 
 // Whether this line has had its warning about `name` already.
 bool warned_here(assembler& a, std::string_view name) {
-    local_labels& l = a.locals;
+    local_labels& l = *a.locals;
     const uint32_t at = current_line_at(a);
     if (l.warned_at == at && l.warned_name == name) return true;
     l.warned_at = at;
@@ -48,8 +49,8 @@ bool warned_here(assembler& a, std::string_view name) {
 // the source, with a warning; else an error, where it is defined in
 // several other scopes. The first pass knows the definitions above.
 bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
-    const auto it = a.locals.scoped.find(name);
-    if (it == a.locals.scoped.end()) return false;
+    const auto it = a.locals->scoped.find(name);
+    if (it == a.locals->scoped.end()) return false;
     const std::vector<local_labels::scoped_definition>& defs = it->second;
     const uint32_t scope = current_scope(a);
     for (const local_labels::scoped_definition& d : defs) {
@@ -77,9 +78,9 @@ bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
 bool aside_lookup(void* context, std::string_view name, uint32_t& addr) {
     assembler& a = *static_cast<assembler*>(context);
     if (scoped_label_name(name)) return scoped_reference(a, name, addr);
-    if (a.locals.kept == 0 || name.empty() || !is_digit(name[0])) return false;
-    const auto it = a.locals.numbers.find(name);
-    if (it == a.locals.numbers.end() || !it->second.kept) return false;
+    if (a.locals->kept == 0 || name.empty() || !is_digit(name[0])) return false;
+    const auto it = a.locals->numbers.find(name);
+    if (it == a.locals->numbers.end() || !it->second.kept) return false;
     addr = it->second.defs[0].addr;
     if (!warned_here(a, name)) {
         const int n = int(name.size());
@@ -130,7 +131,8 @@ void local_labels::clear() {
 bool define_local_label(assembler& a, std::string_view name) {
     const bool numeric = numeric_label_name(name);
     if (!numeric && !scoped_label_name(name)) return false;
-    local_labels& l = a.locals;
+    if (!a.locals) a.locals = std::make_unique<local_labels>();
+    local_labels& l = *a.locals;
     // What an earlier first pass left goes.
     if (l.first_label != a.passes.first_label) {
         l.clear();
@@ -170,7 +172,7 @@ bool label_records::has_record(std::string_view name) {
 }
 
 void local_labels_laid(assembler& a) {
-    local_labels& l = a.locals;
+    local_labels& l = *a.locals;
     if (!l.scoped.empty()) ordinary_label_lines(a, l.ordinary_at);
     if (l.numbers.empty()) return;
     for (const laid_text& t : a.passes.laid) note_references(l, a.src.substr(t.text_at, t.length()));
@@ -183,22 +185,26 @@ void local_labels_laid(assembler& a) {
 }
 
 local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr) {
-    const std::string_view digits = ref.substr(0, ref.size() - 1);
     const bool back = ref.back() == 'b';
-    const auto it = a.locals.numbers.find(digits);
-    if (it != a.locals.numbers.end()) {
-        local_labels::numeric& n = it->second;
-        n.referred = true;
+    const local_labels::numeric* n = nullptr;
+    if (a.locals) {
+        const auto it = a.locals->numbers.find(ref.substr(0, ref.size() - 1));
+        if (it != a.locals->numbers.end()) {
+            it->second.referred = true;
+            n = &it->second;
+        }
+    }
+    if (n) {
         const uint32_t at = current_line_at(a);
-        const auto after = std::upper_bound(n.defs.begin(), n.defs.end(), at,
+        const auto after = std::upper_bound(n->defs.begin(), n->defs.end(), at,
                                             [](uint32_t x, const local_labels::numeric_definition& d) {
                                                 return x < d.line_at;
                                             });
-        if (back && after != n.defs.begin()) {
+        if (back && after != n->defs.begin()) {
             addr = std::prev(after)->addr;
             return local_found::found;
         }
-        if (!back && after != n.defs.end()) {
+        if (!back && after != n->defs.end()) {
             addr = after->addr;
             return local_found::found;
         }

@@ -859,14 +859,15 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
 [[gnu::noinline]] void labels_checked(assembler& a) {
     const symbol_list::name_repeat repeat = a.symbols.first_repeat();
     if (repeat.later != 0) repeated_label(a, repeat);
-    if (a.locals.local_count != 0 && a.locals.first_label == a.passes.first_label) local_labels_laid(a);
+    if (a.locals && a.locals->first_label == a.passes.first_label) local_labels_laid(a);
 }
 
 // A text that is no instruction and no directive: a label, which takes the
 // current address; what follows its ":" is returned, a text of its own.
 [[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text, size_t colon) {
     if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
-    std::string_view name = text.substr(0, colon);
+    // (The ":" stands in the text: no bounds to check.)
+    std::string_view name(text.data(), colon);
     if (name.empty()) ERROR(a, "Empty label");
     if (name.size() > SYM_NAME_MAX)
         ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
@@ -894,7 +895,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     }
     ++r.run_count;
     ++r.labels;
-    return skip_space(text.substr(colon + 1));
+    return skip_space(std::string_view(text.data() + colon + 1, text.size() - colon - 1));
 }
 
 // One prepared text of the first pass: an instruction (its first word is a
