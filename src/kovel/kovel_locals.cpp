@@ -159,6 +159,8 @@ bool define_local_label(assembler& a, std::string_view name) {
                 ERROR(a, "Label `%.*s' already defined on line %lld", int(name.size()), name.data(),
                       line_number_at(a, d.line_at));
         defs.push_back({scope, a.pc_curr, line_at});
+        // It hides a symbol of its name read from a symbol file, as any label does.
+        if (const uint32_t record = a.symbols.newest_record(name)) a.symbols.sym_hide(record);
         a.symbols.allow_start('@');
     }
     ++l.local_count;

@@ -146,6 +146,18 @@ TEST(LocalLabels, ScopedLabels) {
     });
 }
 
+// As any label, a local label hides a symbol of its name read with -X.
+TEST(LocalLabels, HideSymbolsReadFromAFile) {
+    const std::string in = "@@x = 0x40;\n1 = 0x44;\n";
+    std::vector<uint8_t> image;
+    std::string messages;
+    ASSERT_GT(kovel::kovel_file(0x80, "a: nop\n@@x: nop\n beq r0, r0, @@x\n1: beq r0, r0, 1b\n", "t.s", image, &in,
+                                nullptr, messages),
+              0)
+        << messages;
+    EXPECT_EQ(std::string(image.begin(), image.end()), words({0, 0, 0x1000FFFE, 0x1000FFFF}));
+}
+
 // The symbol file leaves local labels out: numbers defined twice or written
 // as Nb/Nf, and every @@ label; a number defined once and never written so
 // is an ordinary label.
