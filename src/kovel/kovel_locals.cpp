@@ -78,7 +78,7 @@ bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
 bool aside_lookup(void* context, std::string_view name, uint32_t& addr) {
     assembler& a = *static_cast<assembler*>(context);
     if (scoped_label_name(name)) return scoped_reference(a, name, addr);
-    if (a.locals->kept == 0 || name.empty() || !is_digit(name[0])) return false;
+    if (a.locals->kept_count == 0 || name.empty() || !is_digit(name[0])) return false;
     const auto it = a.locals->numbers.find(name);
     if (it == a.locals->numbers.end() || !it->second.kept) return false;
     addr = it->second.defs[0].addr;
@@ -122,7 +122,7 @@ void local_labels::clear() {
     numbers.clear();
     scoped.clear();
     local_count = 0;
-    kept = 0;
+    kept_count = 0;
     ordinary_at.clear();
     warned_at = UINT32_MAX;
     warned_name.clear();
@@ -181,7 +181,7 @@ void local_labels_laid(assembler& a) {
     for (auto& [name, n] : l.numbers) {
         if (n.defs.size() != 1 || !n.referred) continue;
         n.kept = true;
-        ++l.kept;
+        ++l.kept_count;
         a.symbols.sym_hide(n.first_record);
     }
 }

@@ -43,7 +43,7 @@ struct local_labels {
     // By name (names in the source).
     std::unordered_map<std::string_view, numeric> numbers;
     std::unordered_map<std::string_view, std::vector<scoped_definition>> scoped;
-    size_t kept = 0;                    // numeric labels that are `kept`
+    size_t kept_count = 0;              // numeric labels that are `kept`
     uint32_t first_label = 0;           // pass_record::first_label of the first pass that defined them
     size_t local_count = 0;             // local labels defined so far by that first pass
     std::vector<uint32_t> ordinary_at;  // where the lines of the other labels start, for the second pass
