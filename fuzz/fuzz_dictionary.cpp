@@ -1,6 +1,7 @@
 // Prints the libFuzzer dictionary of the assembler targets: every mnemonic
 // the assembler knows and every register name, from the instruction and
-// register tables, one quoted token a line.
+// register tables, and the other toolchains' vector words (vsar, its slices,
+// the element spellings), one quoted token a line.
 #include <cstdio>
 #include <string_view>
 
@@ -21,5 +22,7 @@ int main() {
     token("v");
     token(std::string_view(&rsp::REG_NUMBER_PREFIX, 1));
     token(rsp::FLAG_PREFIX);
+    for (const char* t : {"vsar", "COP2_ACC_HI", "COP2_ACC_MD", "COP2_ACC_LO", "[e", ".e", ".h", ".q", ".b", ".v", "e("})
+        token(t);
     return 0;
 }

@@ -5,8 +5,10 @@
 // their alignment, labels, %hi/%lo of labels and numbers, numbers written
 // as short expressions of the same value (some over constants: defined
 // once, set again between lines, or labels by another name), register names,
-// vector registers as "$vN", scalar loads and stores as "offset(base)", and
-// a start address. Whatever assembles must list back, in the assembler's
+// vector registers as "$vN", scalar loads and stores as "offset(base)",
+// vector elements as the other toolchains write them, vector operations
+// with two operands and vector loads and stores as "offset, base", and a
+// start address. Whatever assembles must list back, in the assembler's
 // syntax, to a line that assembles alone at the same address to the same
 // word; a line
 // whose parts are all in range and aligned must assemble, and, when no label
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rules.symbol_percent = 50;
     rules.expressions = true;
     rules.other_spellings = true;
+    rules.vector_forms = true;
     // The labels stand at the start (start, and ADDRESS_START, the start
     // address), after the middle line and at the end. A jump names only a
     // label that it reaches from its delay slot: a block of lines may cross

@@ -35,7 +35,7 @@ directives=$(sed -n '/^constexpr directive DIRECTIVES\[\] = {/,/^};/s/^ *{\("\.[
 {
   "$bin/fuzz_dictionary"
   printf '%s\n' "$directives"
-  printf '"%s"\n' '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START ' = ' .if .ifdef .ifndef .elseif .else .endif '#define'
+  printf '"%s"\n' '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START ' = ' .if .ifdef .ifndef .elseif .else .endif '#define' 1: 1b 1f @@
 } >"$work/kovel.dict"
 {
   cat "$work/kovel.dict"

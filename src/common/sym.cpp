@@ -74,9 +74,18 @@ const symbol* symbol_list::find_name(std::string_view name) const {
 }
 
 bool symbol_list::indexed_addr(std::string_view name, uint32_t& addr) const {
-    const name_slot* slot = find_slot(name);
-    if (slot) addr = slot->addr;
-    return slot != nullptr;
+    if (const name_slot* slot = find_slot(name)) {
+        addr = slot->addr;
+        return true;
+    }
+    return aside_ && aside_(aside_context_, name, addr);
+}
+
+void symbol_list::sym_hide(uint32_t number) {
+    // Filed first, so that no later filing brings the record back.
+    if (indexed_ < count_) index_pending();
+    if (const name_slot* slot = find_slot(record(number).name); slot && slot->record == number)
+        by_name_[size_t(slot - by_name_.data())].tag = HIDDEN_TAG;
 }
 
 // Files `slot` under `hash`: in a free slot, or over the slot of an older
@@ -151,7 +160,7 @@ void symbol_list::grow_names(size_t names) const {
     old.swap(by_name_);
     names_ = 0;
     for (const name_slot& slot : old) {
-        if (slot.record == 0) continue;
+        if (slot.record == 0 || slot.tag == HIDDEN_TAG) continue;
         place(slot, keyed_hash(record(slot.record).name, key_));
     }
 }

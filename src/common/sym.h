@@ -49,6 +49,19 @@ public:
     // SYM_NAME_MAX characters (callers check the limit and report it). A
     // record's name and address stay as they were added.
     const symbol* sym_add(std::string_view name, uint32_t addr, sym_type type = sym_type::unknown);
+    // Record number `record` (see newest_record) is found by its name no
+    // more (nor is an older record of that name). It stays in the list.
+    void sym_hide(uint32_t record);
+    // Names that no record answers for, but `aside` may: sym_addr asks it
+    // about a name it finds no record of, when the name starts with a
+    // character that a record's name starts with or that allow_start
+    // allowed. `context` goes with the call.
+    using aside_lookup = bool (*)(void* context, std::string_view name, uint32_t& addr);
+    void set_aside(aside_lookup aside, void* context) {
+        aside_ = aside;
+        aside_context_ = context;
+    }
+    void allow_start(char c) { first_chars_[uint8_t(c) >> 6] |= uint64_t(1) << (uint8_t(c) & 63); }
 
     // The first record from the head on whose name equals `name`, or none.
     const symbol* sym_get(std::string_view name) const {
@@ -115,6 +128,9 @@ private:
     };
     // sym_addr for a name other than the head's.
     bool indexed_addr(std::string_view name, uint32_t& addr) const;
+    // The tag of the slot of a hidden record: no name's (a name's length is
+    // below 0xFF). The slot stays taken, so that the runs of slots hold.
+    static constexpr uint32_t HIDDEN_TAG = 0xFF;
     // The slot of the newest record named `name` behind the head, or none.
     const name_slot* find_slot(std::string_view name) const;
     // The newest record named `name` behind the head, or none.
@@ -152,6 +168,8 @@ private:
     // with a digit or a sign.
     uint64_t first_chars_[4] = {};
     hash_key key_;  // the name index's
+    aside_lookup aside_ = nullptr;
+    void* aside_context_ = nullptr;
 };
 
 // Reads symbol file records ("name = address") and adds each behind the head.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kovel_constants.h"
+#include "kovel_locals.h"
 #include "kovel_passes.h"
 #include "rsp_word.h"
 #include "sym.h"
@@ -48,6 +49,7 @@ struct assembler {
     bool trace = false;     // write the debug traces of the operand readers
     bool warnings_are_errors = false;  // a warning is reported and ends the run as an error
     pass_record passes;     // what the first pass laid out for the second
+    std::unique_ptr<local_labels> locals;  // numeric and "@@" labels, once the source defines one
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
 };

@@ -3,7 +3,10 @@
 // checked, and each part is checked in the shape's order and ORed into the
 // row's match in its field. The compiler makes one encoder of each shape
 // from the plan (the shapes are constants of the table), so that no row
-// pays for reading the plan.
+// pays for reading the plan. Where the reading of a vector instruction
+// fails or leaves text, its operands are read once more as the other
+// toolchains write them (kovel_vector.cpp); a line in this assembler's own
+// syntax never gets there.
 #include <utility>
 
 #include "kovel_operands.h"
@@ -32,6 +35,24 @@ using rsp::part_syntax;
     out = !v.computed ? int32_t(v.value)
                       : int32_t(v.value < INT32_MIN ? INT32_MIN : v.value > INT32_MAX ? INT32_MAX : v.value);
     return true;
+}
+
+// The commonest index at once: one or two decimal digits and "]" (the
+// number that the evaluator reads there by the index's rules).
+[[gnu::always_inline]] inline bool quick_index(operand_scanner& s, int32_t& out) {
+    const std::string_view rest = s.rest();
+    if (rest.size() < 2) return false;
+    const unsigned d0 = unsigned(uint8_t(rest[0])) - unsigned('0'), d1 = unsigned(uint8_t(rest[1])) - unsigned('0');
+    if (d0 >= 10) return false;
+    if (rest[1] == ']') {
+        s.skip(1);
+        return out = int32_t(d0), true;
+    }
+    if (d1 < 10 && rest.size() >= 3 && rest[2] == ']') {
+        s.skip(2);
+        return out = int32_t(d0 * 10 + d1), true;
+    }
+    return false;
 }
 
 // Whether a part's text is a token read as a value.
@@ -90,15 +111,6 @@ template <part_syntax Syntax>
     in.number = name->regs.element;
     in.from_name = true;
     return true;
-}
-// A register name that holds an element, where an element is written
-// after it, or where no element is read.
-[[gnu::cold]] void check_no_element(assembler& a, std::string_view text, bool written) {
-    const named_value* name = register_name_of(a, text);
-    if (!name || !name->regs.has_element) return;
-    if (written)
-        ERROR(a, "Register name `%.*s' holds an element already", int(text.size()), text.data());
-    ERROR(a, "Register name `%.*s' holds an element, which is not read here", int(text.size()), text.data());
 }
 // A flag written as a register name.
 [[gnu::cold]] bool named_flag(assembler& a, operand_scanner& s, part_input& in) {
@@ -177,7 +189,9 @@ template <size_t S, size_t K>
             return true;
         if (!s.literal(rsp::FLAG_PREFIX)) return false;
     }
-    if constexpr (rsp::token_max(syntax) == 0) {
+    if constexpr (syntax == part_syntax::index) {
+        return quick_index(s, in.number) || pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
+    } else if constexpr (rsp::token_max(syntax) == 0) {
         return pattern_number(a, s, rsp::value_rules_of(syntax), in.number);
     } else if constexpr (read_as_value(syntax) && K + 1 < SHAPES[S].part_count &&
                          SHAPES[S].plan[K + 1].lead == part_lead::comma_or_paren) {
@@ -259,6 +273,36 @@ template <size_t S, size_t... I>
     return word;
 }
 
+// The class of a vector shape, whose operands other toolchains also spell
+// their own ways.
+constexpr vector_class class_of(const operand_shape& d) {
+    using namespace rsp::operand_names;
+    if (d.ops.count == 3 && d.ops.kind[2] == vt_elem) return vector_class::operation;
+    if (d.ops.count == 2 && d.ops.kind[0] == vd_lane) return vector_class::lane;
+    if (d.ops.count == 2 && d.ops.kind[1] == vreg_index) return vector_class::move;
+    if (d.ops.count == 2 && d.ops.kind[0] == vt_index) return vector_class::load;
+    return vector_class::none;
+}
+
+// Whether the text after the parts of shape S that were read (from `read`)
+// is only the closing "]" or ")" of the last part, where one closes it, and
+// white space.
+template <size_t S>
+[[gnu::always_inline]] inline bool closed_at_end(std::string_view operands, size_t read, const part_input* in) {
+    constexpr uint8_t count = SHAPES[S].part_count;
+    constexpr part_plan last = SHAPES[S].plan[count - 1];
+    constexpr char closing = last.part->syntax == rsp::part_syntax::index ? ']'
+                             : last.lead == part_lead::paren              ? ')'
+                                                                          : '\0';
+    if (closing != '\0' && !in[count - 1].from_name) {
+        if (read >= operands.size() || operands[read] != closing) return false;
+        ++read;
+    }
+    while (read < operands.size() && is_c_space(operands[read])) [[unlikely]]
+        ++read;
+    return read == operands.size();
+}
+
 template <size_t S>
 uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands) {
     constexpr uint8_t count = SHAPES[S].part_count, required = SHAPES[S].required;
@@ -272,12 +316,23 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         part_input in[count];
         size_t read = 0;
         const uint8_t has = scan_parts<S>(a, s, in, read, parts);
+        // Where the own reading fails, or leaves text after all the parts,
+        // the other toolchains' spellings of a vector instruction.
+        constexpr vector_class vector = class_of(SHAPES[S]);
+        uint32_t other;
         if (has < required) {
+            if constexpr (vector != vector_class::none)
+                if (other_vector_spelling(a, row, vector, operands, false, other)) return other;
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
         const uint32_t word = row.match | fields<S>(a, row, in, parts);
+        if constexpr (vector != vector_class::none) {
+            if (closed_at_end<S>(operands, read, in)) [[likely]]
+                return word;
+            if (other_vector_spelling(a, row, vector, operands, true, other)) return other;
+        }
         unread_text<S>(a, operands, read, has, in);
         return word;
     }
@@ -285,13 +340,24 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
 
 using shape_encoder = uint32_t (*)(assembler& a, const opdesc& row, std::string_view operands);
 
+// The shapes' encoders, and after them those of the mnemonics that only the
+// assembler reads (VSAR_SHAPE).
 template <size_t... S>
-constexpr std::array<shape_encoder, sizeof...(S)> encoders(std::index_sequence<S...>) {
-    return {encode_shape<S>...};
+constexpr std::array<shape_encoder, sizeof...(S) + 1> encoders(std::index_sequence<S...>) {
+    return {encode_shape<S>..., encode_vsar};
 }
-constexpr std::array<shape_encoder, SHAPE_COUNT> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+constexpr std::array<shape_encoder, SHAPE_COUNT + 1> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+static_assert(VSAR_SHAPE == SHAPE_COUNT);
 
 }  // namespace
+
+[[gnu::cold]] void check_no_element(assembler& a, std::string_view text, bool written) {
+    const named_value* name = register_name_of(a, text);
+    if (!name || !name->regs.has_element) return;
+    if (written)
+        ERROR(a, "Register name `%.*s' holds an element already", int(text.size()), text.data());
+    ERROR(a, "Register name `%.*s' holds an element, which is not read here", int(text.size()), text.data());
+}
 
 uint32_t encode(assembler& a, const opdesc& row, std::string_view operands) {
     return SHAPE_ENCODERS[row.shape](a, row, operands);

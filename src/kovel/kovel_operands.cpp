@@ -207,8 +207,19 @@ bool term_starts(std::string_view t, size_t i, bool halves) {
         case '~':
         case '!': return true;
         case '%': return halves && (t.substr(i, 4) == "%hi(" || t.substr(i, 4) == "%lo(");
+        case '@': return i + 1 < t.size() && t[i + 1] == '@';
         default: return false;
     }
+}
+
+// Whether the number that `literal_at` read from `i` up to `e` is the
+// digits of a numeric label's reference "Nb" or "Nf" (the letter at `e`,
+// no name character after it).
+bool local_reference_at(std::string_view t, size_t i, size_t e) {
+    if (e >= t.size() || (t[e] != 'b' && t[e] != 'f') || (e + 1 < t.size() && name_char(t[e + 1]))) return false;
+    for (size_t k = i; k < e; ++k)
+        if (t[k] < '0' || t[k] > '9') return false;
+    return true;
 }
 
 // A number at `i` (a digit stands there): "0x" hexadecimal, "0b" binary
@@ -345,7 +356,7 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     size_t first_group_closed = 0;  // pieces read when the group opened first was closed
     bool literal_overflow = false, zero = false;
     uint64_t first_literal = 0;  // the magnitude of a single number
-    std::string_view undefined, unusable, too_large;
+    std::string_view undefined, unusable, too_large, missing_local;
     bool name_constant = false;  // the last name read is a constant's
     size_t open_groups = 0;
     const auto note = [&](piece p, op o = op::paren) {
@@ -423,6 +434,22 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
         if (c >= '0' && c <= '9') {
             bool overflow;
             const size_t e = literal_at(t, i, rules.base, v, overflow);
+            if (local_reference_at(t, i, e)) [[unlikely]] {
+                // "1b", "1f": a numeric label, not the number.
+                const std::string_view ref = t.substr(i, e + 1 - i);
+                uint32_t addr = 0;
+                const local_found f = numeric_reference(a, ref, addr);
+                if (f == local_found::not_yet && undefined.empty()) undefined = ref;
+                if (f == local_found::none && missing_local.empty()) missing_local = ref;
+                v = addr;
+                name_constant = false;
+                note(piece::name);
+                r.name = ref;
+                i = e + 1;
+                values[nvalues++] = int64_t(v);
+                end = i;
+                goto after_term;
+            }
             if (overflow && too_large.empty()) too_large = t.substr(i, e - i);
             literal_overflow = literal_overflow || overflow;
             if (pieces <= 1) first_literal = v;
@@ -433,8 +460,8 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
             if (n == 0) return fail(value_read::failure::no_value);
             note(piece::other);
             i += n;
-        } else if (name_start(c)) {
-            size_t e = i + 1;
+        } else if (name_start(c) || (c == '@' && i + 1 < t.size() && t[i + 1] == '@')) {
+            size_t e = i + (c == '@' ? 2 : 1);
             while (e < t.size() && name_char(t[e])) ++e;
             const std::string_view name = t.substr(i, e - i);
             int64_t named;
@@ -496,6 +523,11 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
     if (!unusable.empty()) {
         r.fail = value_read::failure::unusable;
         r.name = unusable;
+        return r;
+    }
+    if (!missing_local.empty()) {
+        r.fail = value_read::failure::no_local;
+        r.name = missing_local;
         return r;
     }
     // An undefined name alone, or alone in a half, is no value.
@@ -609,6 +641,13 @@ void report_expression_error(assembler& a, const value_read& v, std::string_view
                   EXPRESSION_DEPTH_MAX);
         case f::too_large:
             ERROR(a, "Number `%.*s' does not fit 64 bits", int(v.name.size()), v.name.data());
+        case f::no_local: {
+            const int n = int(v.name.size()) - 1;
+            if (v.name.back() == 'b')
+                ERROR(a, "No label `%.*s' on this line or above it for `%.*s'", n, v.name.data(), n + 1,
+                      v.name.data());
+            ERROR(a, "No label `%.*s' below this line for `%.*s'", n, v.name.data(), n + 1, v.name.data());
+        }
         case f::unusable: {
             const named_value* c = a.constants.find(v.name);
             const int n = int(v.name.size());

@@ -26,7 +26,8 @@ struct value_read {
     // `unusable`: a name that stands for no value here (a register name,
     // a constant used above the line that sets it, or one whose value the
     // first pass cannot know yet).
-    enum class failure : uint8_t { none, no_value, unclosed, undefined, division_by_zero, too_deep, too_large, unusable };
+    // `no_local`: "Nb" or "Nf" with no such label (`name`: the reference).
+    enum class failure : uint8_t { none, no_value, unclosed, undefined, division_by_zero, too_deep, too_large, unusable, no_local };
     bool found = false;  // a value: a symbol's address, a number that fits the rules, or an expression's result
     bool computed = false;  // an expression with an operator: `value` is its 64-bit result, not checked here
     half_kind half = half_kind::none;  // the whole text is one %hi(...) or %lo(...)

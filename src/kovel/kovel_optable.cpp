@@ -23,10 +23,14 @@ constexpr opdesc assembler_row(const rsp::op_row& r) {
     return d;
 }
 
-constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
-    std::array<opdesc, rsp::RSP_OP_COUNT> t{};
+// After the table's rows, the mnemonics that only the assembler reads:
+// vsar, the other toolchains' name of vsaw.
+constexpr size_t ALIAS_COUNT = 1;
+constexpr std::array<opdesc, rsp::RSP_OP_COUNT + ALIAS_COUNT> OPDESCS = [] {
+    std::array<opdesc, rsp::RSP_OP_COUNT + ALIAS_COUNT> t{};
     for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
         if (rsp::RSP_OPS[i].assembles()) t[i] = assembler_row(rsp::RSP_OPS[i]);
+    t[rsp::RSP_OP_COUNT] = {"vsar", rsp::sel::vector(rsp::VF_VSAW).match, VSAR_SHAPE, 0};
     return t;
 }();
 static_assert([] {
@@ -42,27 +46,27 @@ constexpr size_t ASSEMBLED_COUNT = [] {
     return n;
 }();
 struct assembled_rows {
-    const char* name[ASSEMBLED_COUNT];
-    uint8_t row[ASSEMBLED_COUNT];
+    const char* name[ASSEMBLED_COUNT + ALIAS_COUNT];
+    uint8_t row[ASSEMBLED_COUNT + ALIAS_COUNT];
 };
 constexpr assembled_rows ASSEMBLED = [] {
     assembled_rows a{};
     size_t n = 0;
-    for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
-        if (rsp::RSP_OPS[i].assembles()) {
-            a.name[n] = rsp::RSP_OPS[i].mnemonic;
+    for (size_t i = 0; i < rsp::RSP_OP_COUNT + ALIAS_COUNT; ++i)
+        if (i >= rsp::RSP_OP_COUNT || rsp::RSP_OPS[i].assembles()) {
+            a.name[n] = OPDESCS[i].name;
             a.row[n++] = uint8_t(i);
         }
     return a;
 }();
-static_assert(rsp::RSP_OP_COUNT <= 256);
+static_assert(rsp::RSP_OP_COUNT + ALIAS_COUNT <= 256);
 
-constexpr packed_keywords<ASSEMBLED_COUNT, 11> MNEMONICS(ASSEMBLED.name);
+constexpr packed_keywords<ASSEMBLED_COUNT + ALIAS_COUNT, 11> MNEMONICS(ASSEMBLED.name);
 static_assert(MNEMONICS.max_len <= PACKED_MAX, "a mnemonic longer than eight characters");
 
 }  // namespace
 
-static_assert(rsp::RSP_OP_COUNT < LAID_DIRECTIVE);
+static_assert(rsp::RSP_OP_COUNT + ALIAS_COUNT <= LAID_DIRECTIVE);
 
 uint8_t opdesc_index(const opdesc* row) { return uint8_t(row - OPDESCS.data()); }
 

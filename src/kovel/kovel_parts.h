@@ -2,8 +2,9 @@
 // text into the value its field holds (plus the part's bias), or stops the
 // run with the part's message. Registers and the numbers a pattern reads,
 // which nearly every line has, are read here, where the encoder inlines
-// them; immediates, branch and jump targets in kovel_scalar.cpp; the vsaw
-// selector and vector offsets in kovel_vector.cpp.
+// them, and so are the vector offsets; immediates, branch and jump targets
+// in kovel_scalar.cpp; the vsaw selector in kovel_vector.cpp, with the
+// other toolchains' vector spellings and vsar.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +83,41 @@ int32_t branch_value(assembler& a, const rsp::operand_part& part, std::string_vi
 int32_t jump_value(assembler& a, const rsp::operand_part& part, std::string_view text);
 // The vsaw element: an accumulator slice's name, or a value.
 int32_t accumulator_value(assembler& a, const rsp::operand_part& part, std::string_view text);
-// A vector load's or store's offset in units of 1 << unit_shift bytes.
-int32_t vector_offset_value(assembler& a, const rsp::operand_part& part, std::string_view text, unsigned unit_shift);
+// A vector load's or store's offset in units of 1 << unit_shift bytes: a
+// number of bytes, a multiple of the row's unit and at most 63 units
+// either way; the field holds it in units. (Inline: the encoder and the
+// other toolchains' forms both read it.)
+[[gnu::always_inline]] inline int32_t vector_offset_value(assembler& a, const rsp::operand_part& part,
+                                                         std::string_view text, unsigned unit_shift) {
+    const value_read v =
+        value_within_limit(part, text) ? evaluate(a, text, rsp::value_rules_of(part.syntax)) : value_read{};
+    report_failure(a, v, text);
+    if (!v.found) refuse_text(a, part.invalid, text);
+    const int32_t unit = int32_t(1) << unit_shift;
+    const int32_t limit = part.max << unit_shift;
+    if (v.value < -int64_t(limit) || v.value > limit) {
+        if ((uint64_t(v.value) & uint64_t(unit - 1)) != 0) ERROR(a, part.unaligned, unit);
+        ERROR(a, part.range, int(text.size()), text.data(), unsigned(limit), unsigned(limit));
+    }
+    const int32_t offset = int32_t(v.value);
+    if ((uint32_t(offset) & uint32_t(unit - 1)) != 0) ERROR(a, part.unaligned, unit);
+    if (v.end < text.size()) warn_ignored(a, text, v.end);
+    return offset >> unit_shift;
+}
+
+// The spellings of the other toolchains (GNU as with its RSP include
+// file, armips, bass) of the vector instructions, by class of instruction
+// (kovel_vector.cpp): where the encoder's own reading fails or leaves text
+// (`read_all`: every part was read and text is left), whether the operand
+// text is one of their forms; then `word` is its word.
+enum class vector_class : uint8_t { none, operation, lane, move, load };
+bool other_vector_spelling(assembler& a, const opdesc& row, vector_class c, std::string_view operands,
+                           bool read_all, uint32_t& word);
+// vsar, their name of vsaw, with their operands.
+uint32_t encode_vsar(assembler& a, const opdesc& row, std::string_view operands);
+// A register name that holds an element, where an element is written
+// after it (`written`), or where no element is read: an error.
+void check_no_element(assembler& a, std::string_view text, bool written);
 
 // A number the pattern read (shift amount, index, flag), in the part's range.
 [[gnu::always_inline]] inline int32_t number_value(assembler& a, const rsp::operand_part& part, int32_t number) {

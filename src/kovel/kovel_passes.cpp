@@ -838,7 +838,9 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     const uint32_t first = a.passes.first_label;
     size_t at = first, first_line_at = 0, later_line_at = 0;
     std::string_view later;
+    label_records records;
     walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+        if (!records.has_record(name)) return true;
         if (at == repeat.earlier) first_line_at = line_at;
         if (at == repeat.later) {
             later = name;
@@ -852,11 +854,20 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     });
 }
 
+// The end of the first pass for its labels: a name that two of them take
+// is an error; the local labels are sorted out.
+[[gnu::noinline]] void labels_checked(assembler& a) {
+    const symbol_list::name_repeat repeat = a.symbols.first_repeat();
+    if (repeat.later != 0) repeated_label(a, repeat);
+    if (a.locals && a.locals->first_label == a.passes.first_label) local_labels_laid(a);
+}
+
 // A text that is no instruction and no directive: a label, which takes the
 // current address; what follows its ":" is returned, a text of its own.
 [[gnu::noinline]] std::string_view define_label(assembler& a, std::string_view text, size_t colon) {
     if (colon == std::string_view::npos) ERROR(a, "Unrecognized line\n");
-    std::string_view name = text.substr(0, colon);
+    // (The ":" stands in the text: no bounds to check.)
+    std::string_view name(text.data(), colon);
     if (name.empty()) ERROR(a, "Empty label");
     if (name.size() > SYM_NAME_MAX)
         ERROR(a, "Label name `%.*s' is longer than %d characters", int(name.size()), name.data(),
@@ -871,7 +882,10 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
                   static_cast<long long>(c->line));
         }
     }
-    a.symbols.sym_add(name, a.pc_curr);
+    // A local label's name starts with a digit or "@" (one compare for both).
+    static_assert('@' - '0' == 16);
+    if (uint8_t(name[0] - '0') > 16 || !define_local_label(a, name)) [[likely]]
+        a.symbols.sym_add(name, a.pc_curr);
     pass_record& r = a.passes;
     if (r.run_count == 0 || r.run_laid != r.laid.size()) {
         r.run_count = 0;
@@ -881,7 +895,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     }
     ++r.run_count;
     ++r.labels;
-    return skip_space(text.substr(colon + 1));
+    return skip_space(std::string_view(text.data() + colon + 1, text.size() - colon - 1));
 }
 
 // One prepared text of the first pass: an instruction (its first word is a
@@ -1056,10 +1070,7 @@ int64_t first_pass(assembler& a) {
                   static_cast<long long>(over), over == 1 ? "" : "s");
         });
     }
-    if (r.labels != 0) {
-        const symbol_list::name_repeat repeat = a.symbols.first_repeat();
-        if (repeat.later != 0) repeated_label(a, repeat);
-    }
+    if (r.labels != 0) labels_checked(a);
     r.complete = true;
     r.laid_total = a.laid_out;
     return int64_t(a.laid_out);
@@ -1102,12 +1113,22 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     return int64_t(a.laid_out);
 }
 
+void ordinary_label_lines(const assembler& a, std::vector<uint32_t>& out) {
+    out.clear();
+    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+        if (!local_label_name(name)) out.push_back(uint32_t(line_at));
+        return true;
+    });
+}
+
 int64_t source_label_line(assembler& a, std::string_view name) {
     const uint32_t record = a.symbols.newest_record(name);
     const uint32_t first = a.passes.first_label;
     if (record < first || first == 0) return 0;
     size_t at = first, line_at = 0;
-    walk_labels(a, 0, 0, [&](std::string_view, size_t line) {
+    label_records records;
+    walk_labels(a, 0, 0, [&](std::string_view label, size_t line) {
+        if (!records.has_record(label)) return true;
         line_at = line;
         return ++at <= record;
     });

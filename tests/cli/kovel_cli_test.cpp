@@ -211,6 +211,18 @@ TEST(KovelCli, FailedRunLeavesExistingFilesUntouched) {
     EXPECT_FALSE(d.exists("new.txt"));
 }
 
+// -S writes no local label: not a numeric label defined twice or written
+// as Nb/Nf, not an @@ label; a numeric label defined once and never
+// written so is an ordinary one.
+TEST(KovelCli, SymbolFileWithoutLocalLabels) {
+    temp_dir d;
+    d.write("src.s", "start: nop\n1: nop\n1: nop\n2: beq r0, r0, 2b\n nop\n3: nop\n@@x: nop\n");
+    const program_result p = run_program(kovel, {"-S", "out.txt", "-o", "out.bin", "src.s"}, "", d.path());
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(d.read("out.txt"), "ADDRESS_START = 0x00000080;\n3 = 0x00000094;\nstart = 0x00000080;\n");
+}
+
 TEST(KovelCli, SymbolFiles) {
     temp_dir d;
     d.write("in.txt", "ext = 0x00001234;\n");

@@ -200,6 +200,9 @@ struct text_rules {
     bool gnu = false;            // GNU as's line too, with registers GNU as takes (gnu_takes)
     bool other_spellings = false;  // vector registers also as "$vN"/"$v0N", scalar loads and stores
                                    // also as "rt, offset(base)" with the offset signed
+    bool vector_forms = false;  // elements also as the other toolchains write them ("[e3]", "[1q]",
+                                // ".e3", ", e(3)", ", 3"), vector operations also with two operands
+                                // (vs = vd), vector loads and stores also as "vt, offset, base"
 };
 
 // The names lines may use. An empty function, or an empty name: a number.
@@ -268,6 +271,15 @@ public:
                 parts.push_back(draw(p, row, pc, values ? &values->at(parts.size()) : nullptr));
             });
             if (!rules_.gnu || attempt == 100 || gnu_takes(row, parts)) break;
+        }
+        // Two operands where vs = vd (not vrndp, vrndn, vmacq: their vs is no register).
+        const std::string_view m = row.mnemonic;
+        if (rules_.vector_forms && parts.size() == 4 && parts[1].part->syntax == rsp::part_syntax::vector_reg &&
+            parts[3].part->f.shift == rsp::F_EL.shift && m != "vrndp" && m != "vrndn" && m != "vmacq" &&
+            c_.chance(20)) {
+            parts[1].value = parts[0].value;
+            parts[1].valid = parts[0].valid;
+            parts[1].omitted = true;
         }
         line out;
         out.word = row.match;
@@ -442,9 +454,44 @@ private:
         return rules_.varied_commas ? c_.one_of(forms) : ", ";
     }
 
+    // Another toolchain's spelling of the element `t` of `row`, as its field's
+    // value means it there (see kovel(1)): a text after the register, or
+    // (", ...") an operand of its own; "[N]" where no other says the value.
+    std::string other_element(const rsp::op_row& row, const part_text& t) {
+        const int64_t v = t.value, field = v + t.part->bias;
+        const auto n = [](int64_t x) { return std::to_string(x); };
+        std::vector<std::string> forms = {"[" + n(v) + "]"};
+        const uint32_t shift = t.part->f.shift, sub = rsp::F_RD.get(row.match);
+        if (shift == rsp::F_EL.shift) {  // an operation's element, or a single-lane source (8 + lane)
+            forms.insert(forms.end(), {"[e" + n(field) + "]", ", " + n(field)});
+            const bool lane = t.part->bias != 0;
+            const char* spans[][3] = {{"[", "w]", ".e"}, {"[", "h]", ".h"}, {"[", "q]", ".q"}};
+            for (int k = 0, base = 8; k < 3 && field >= 2; ++k, base /= 2)
+                if (field >= base && (!lane || k == 0)) {
+                    forms.insert(forms.end(), {spans[k][2] + n(field - base), ", e(" + n(field - base) +
+                                                                                  (k == 0 ? ")" : k == 1 ? "h)" : "q)")});
+                    if (!lane) forms.push_back(spans[k][0] + n(field - base) + spans[k][1]);
+                    break;
+                }
+            if (field == 0) forms.insert(forms.end(), {"", ".v", ", e(v)"});
+        } else if (shift == rsp::F_VS1.shift) {  // a single-lane destination: the raw field
+            forms.insert(forms.end(), {"[e" + n(v) + "]", ", " + n(v)});
+        } else if (shift == rsp::F_SA.shift && v % 2 == 0) {  // mtc2, mfc2: twice the byte index
+            forms.insert(forms.end(), {"[e" + n(v / 2) + "]", ".b" + n(v / 2), ", " + n(v / 2)});
+            if (v % 4 == 0) forms.insert(forms.end(), {".e" + n(v / 4), ", e(" + n(v / 4) + ")"});
+        } else if (shift == rsp::F_DEL.shift) {  // a load's or store's byte
+            const bool packed = sub == rsp::LS_PV || sub == rsp::LS_UV, plain = !packed && sub != rsp::LS_TV;
+            forms.push_back("[e" + n(v) + "]");
+            if (plain) forms.push_back(".b" + n(v));
+            if (packed ? v <= 7 : v % 2 == 0) forms.push_back(".e" + n(packed ? v : v / 2));
+        }
+        return c_.one_of(forms);
+    }
+
     std::string own_operands(const rsp::op_row& row, const std::vector<part_text>& parts) {
         std::string s;
         size_t i = 0;
+        bool comma_load = false;  // a vector load's or store's "offset, base"
         const rsp::operand_part* last = nullptr;
         for (uint8_t k = 0; k < row.ops.count; ++k) {
             const rsp::operand_kind& kind = rsp::kind_of(row.ops.kind[k]);
@@ -455,12 +502,18 @@ private:
                 if (!last) {
                     s += " ";
                 } else if (syntax == rsp::part_syntax::base && last->syntax == rsp::part_syntax::vector_offset) {
-                    s += "(" + t.text + ")";
+                    s += comma_load ? ", " + t.text : "(" + t.text + ")";
+                    last = t.part;
+                    continue;
+                } else if (syntax == rsp::part_syntax::index && rules_.vector_forms && t.valid && c_.chance(40)) {
+                    s += other_element(row, t);
                     last = t.part;
                     continue;
                 } else if (syntax != rsp::part_syntax::index) {
                     s += comma(last->syntax);
                 }
+                comma_load = comma_load || (syntax == rsp::part_syntax::vector_offset && rules_.vector_forms &&
+                                            c_.chance(30));
                 // A scalar load's known offset and its base as "offset(base)", the offset signed.
                 if (rules_.other_spellings && syntax == rsp::part_syntax::uimm16 && p + 1 < kind.part_count &&
                     parts[i + 1].part->syntax == rsp::part_syntax::base && t.known && t.valid && c_.chance(40)) {

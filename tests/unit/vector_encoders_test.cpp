@@ -20,7 +20,6 @@ std::string badreg(const std::string& token) { return "`" + token + "' is not a 
 TEST(VectorEncoders, OperandCounts) {
     expect_errors({
         {"vadd", missing(4)},
-        {"vadd ve1, ve2, ve3", missing1},       // the element is required
         {"vadd ve1 ve2 ve3[0]", missing(3)},    // no comma: one operand read
         {"vadd ve1, ve2, ve3 [0]", missing1},   // "[" must follow the register directly
         {"vadd ve1, ve2, ve3[x]", missing1},
@@ -54,6 +53,7 @@ TEST(VectorEncoders, AcceptedSpellings) {
         {"vadd ve1,ve2,ve3[0]", 0x4A031050},
         {"vadd ve1 , ve2 ,ve3[0]", 0x4A031050},
         {"vadd ve1, ve2, ve3[ 5]", 0x4AA31050},
+        {"vadd ve1, ve2, ve3", 0x4A031050},  // no element: element 0
         {"vadd ve1, ve2, ve3[2", 0x4A431050, "Missing `]' after `vadd ve1, ve2, ve3[2'"},
         {"vadd ve1, ve2, ve3[2] ve9, x", 0x4A431050, "Ignored text `ve9, x' after `vadd ve1, ve2, ve3[2]'"},
         {"vadd ve31, v31, $31[15]", 0x4BFFFFD0},

@@ -1,0 +1,171 @@
+// Local labels: numeric labels ("1:", defined any number of times, named by
+// "1b" and "1f"), how a plain number reads beside them, and "@@name" labels
+// within the scope between two other labels. From 0x80.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image_words.h"
+#include "kovel.h"
+#include "source_messages.h"
+
+namespace {
+
+struct result {
+    int64_t size;
+    std::string image;
+    std::string messages;
+};
+
+result assemble(const std::string& source, std::string* symbols = nullptr) {
+    std::vector<uint8_t> image;
+    result r;
+    r.size = kovel::kovel_file(0x80, source, "t.s", image, nullptr, symbols, r.messages);
+    r.image.assign(image.begin(), image.end());
+    return r;
+}
+
+struct row {
+    const char* what;
+    const char* source;
+    std::vector<uint32_t> image;  // empty: the source is an error
+    std::string messages;
+};
+
+void expect_rows(const std::vector<row>& rows) {
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        const result r = assemble(c.source);
+        EXPECT_EQ(r.messages, c.messages);
+        if (c.image.empty()) {
+            EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR);
+        } else {
+            EXPECT_EQ(r.image, words(c.image));
+        }
+    }
+}
+
+TEST(LocalLabels, NumericReferences) {
+    expect_rows({
+        {"branches: several definitions, the nearest before and after, the same line",
+         "1: nop\n"
+         " beq r0, r0, 1b\n"     // 0x84 -> 0x80
+         "1: nop\n"
+         " beq r0, r0, 1b\n"     // 0x8c -> 0x88
+         " bne r0, r0, 1f\n"     // 0x90 -> 0x98
+         " nop\n"
+         "1: bgtz t0, 1b\n"      // this line's 1: 0x98
+         " blez t0, 1f\n"        // the next line's, not the one above
+         "1: nop\n",
+         {0, 0x1000FFFE, 0, 0x1000FFFE, 0x14000001, 0, 0x1D00FFFF, 0x19000000, 0},
+         ""},
+        {"two numbers apart, and a number of several digits",
+         "1: nop\n2: nop\n10: nop\n beq r0, r0, 2b\n beq r0, r0, 1b\n beq r0, r0, 10b\n"
+         "2: nop\n bne r0, r0, 2b\n",
+         {0, 0, 0, 0x1000FFFD, 0x1000FFFB, 0x1000FFFC, 0, 0x1400FFFE},
+         ""},
+        {"jumps", "1: nop\n j 1b\n jal 1f\n1: nop\n", {0, 0x08000020, 0x0C000023, 0}, ""},
+        {"immediates: halves and an expression",
+         "1: lui t0, %hi(1f)\n ori t0, t0, %lo(1f)\n addiu t1, zero, 1f-1b\n1: nop\n",
+         {0x3C080000, 0x3508008C, 0x2409000C, 0},
+         ""},
+        {".word, alone, in a list and in an expression", "1: .word 1b, 1f, 1b+4\n1: nop\n", {0x80, 0x8C, 0x84, 0}, ""},
+        {"a first-pass value from the labels above",
+         "1: nop\n2: .space 2b-1b\n.if 1b == 0x80\n.word 5\n.endif\n",
+         {0, 0, 5},
+         ""},
+        {"a label in a block left out is not defined",
+         "1: nop\n.if 0\n1: nop\n.endif\n beq r0, r0, 1b\n",
+         {0, 0x1000FFFE},
+         ""},
+        {"numbers that are no references", " addiu t0, zero, 0x1f\n addiu t0, zero, 0b1\n .word 1bx\n",
+         {0x2408001F, 0x24080001, 1},
+         warning(3, " .word 1bx", "Ignored text `bx' after `.word 1'")},
+        {"1f with no definition below", "1: nop\n beq r0, r0, 1f\n", {},
+         error(2, " beq r0, r0, 1f", "No label `1' below this line for `1f'")},
+        {"1b with no definition above (it stands below)", " addiu t0, zero, 1b\n1: nop\n", {},
+         error(1, " addiu t0, zero, 1b", "No label `1' on this line or above it for `1b'")},
+        {"a number with no label at all", " .word 3f\n", {}, error(1, " .word 3f", "No label `3' below this line for `3f'")},
+        {"in an expression", "1: nop\n .word 1b + 2f\n", {},
+         error(2, " .word 1b + 2f", "No label `2' below this line for `2f'")},
+        {"the first pass knows no label below", "1: nop\n.space 1f-1b\n1: nop\n", {},
+         error(2, ".space 1f-1b", "Undefined symbol `1f' in `1f-1b'")},
+    });
+}
+
+TEST(LocalLabels, PlainNumbers) {
+    const std::string hides =
+        "Label `10' hides the number here: write `10b' or `10f' for the label, `(10)' for the number";
+    expect_rows({
+        {"defined once, never written 10b/10f: a label as ever", "10: nop\n addiu t0, zero, 10\n",
+         {0, 0x24080080}, ""},
+        {"defined twice: the number, and no repeat", "10: nop\n addiu t0, zero, 10\n10: nop\n",
+         {0, 0x2408000A, 0}, ""},
+        {"defined once and written 10f further down: the label, with a warning",
+         "10: nop\n addiu t0, zero, 10\n lui t0, %hi(10)\n addiu t0, zero, (10)\n beq r0, r0, 10b\n",
+         {0, 0x24080080, 0x3C080000, 0x2408000A, 0x1000FFFB},
+         warning(2, " addiu t0, zero, 10", hides) + warning(3, " lui t0, %hi(10)", hides)},
+        {".word reads the number first, with or without local labels", "10: nop\n10: .word 10\n", {0, 10}, ""},
+    });
+    // The warning counts as an error with -W.
+    std::vector<uint8_t> image;
+    std::string messages;
+    EXPECT_EQ(kovel::kovel_file(0x80, "10: nop\n beq r0, r0, 10b\n addiu t0, zero, 10\n", "t.s", image, nullptr,
+                                nullptr, messages, kovel::IMAGE_MAX_BYTES, false, true),
+              kovel::KOVEL_SOURCE_ERROR);
+    EXPECT_NE(messages.find("Error assembling:\n" + hides), std::string::npos) << messages;
+}
+
+TEST(LocalLabels, ScopedLabels) {
+    expect_rows({
+        {"one name in two scopes, each found in its own",
+         "copy: nop\n@@loop: nop\n bgtz t1, @@loop\nfill: nop\n@@loop: nop\n bne a1, a2, @@loop\n",
+         {0, 0, 0x1D20FFFE, 0, 0, 0x14A6FFFE},
+         ""},
+        {"an ordinary label starts a scope on its own line; a numeric one starts none",
+         "a: nop\n@@x: nop\nb: beq r0, r0, @@x\n@@x: nop\n1: beq r0, r0, @@x\n",
+         {0, 0, 0x10000000, 0, 0x1000FFFE},
+         ""},
+        {"in expressions, halves, .word and jumps",
+         "a: nop\n@@x: nop\n lui t0, %hi(@@x)\n ori t0, t0, %lo(@@x)\n .word @@x+4, @@x\n j @@x\n",
+         {0, 0, 0x3C080000, 0x35080084, 0x88, 0x84, 0x08000021},
+         ""},
+        {"a reference above the definition in its scope", "a: beq r0, r0, @@x\n nop\n@@x: nop\n", {0x10000001, 0, 0},
+         ""},
+        {"not in its scope, defined once elsewhere: that one, with a warning",
+         "a: nop\n@@l: nop\nb: beq r0, r0, @@l\n",
+         {0, 0, 0x1000FFFE},
+         warning(3, "b: beq r0, r0, @@l", "Local label `@@l' is not defined in this scope: the one on line 2 is used")},
+        {"not in its scope, defined in two others", "a: nop\n@@l: nop\nb: nop\n@@l: nop\nc: beq r0, r0, @@l\n", {},
+         error(5, "c: beq r0, r0, @@l", "Local label `@@l' is not defined in this scope (it is in 2 others)")},
+        {"defined twice in one scope", "a: nop\n@@l: nop\n nop\n@@l: nop\n", {},
+         error(4, "@@l: nop", "Label `@@l' already defined on line 2")},
+        {"never defined: as any undefined name", "a: beq r0, r0, @@y\n", {},
+         error(1, "a: beq r0, r0, @@y", "`@@y' is not a valid branch")},
+    });
+}
+
+// As any label, a local label hides a symbol of its name read with -X.
+TEST(LocalLabels, HideSymbolsReadFromAFile) {
+    const std::string in = "@@x = 0x40;\n1 = 0x44;\n";
+    std::vector<uint8_t> image;
+    std::string messages;
+    ASSERT_GT(kovel::kovel_file(0x80, "a: nop\n@@x: nop\n beq r0, r0, @@x\n1: beq r0, r0, 1b\n", "t.s", image, &in,
+                                nullptr, messages),
+              0)
+        << messages;
+    EXPECT_EQ(std::string(image.begin(), image.end()), words({0, 0, 0x1000FFFE, 0x1000FFFF}));
+}
+
+// The symbol file leaves local labels out: numbers defined twice or written
+// as Nb/Nf, and every @@ label; a number defined once and never written so
+// is an ordinary label.
+TEST(LocalLabels, LeftOutOfTheSymbolFile) {
+    std::string symbols;
+    const result r = assemble("start: nop\n1: nop\n1: nop\n2: nop\n beq r0, r0, 2b\n nop\n3: nop\n@@x: nop\n", &symbols);
+    EXPECT_EQ(r.messages, "");
+    EXPECT_EQ(symbols, "ADDRESS_START = 0x00000080;\n3 = 0x00000098;\nstart = 0x00000080;\n");
+}
+
+}  // namespace
