@@ -51,7 +51,6 @@ VTX_SIZE = 8                    # an input vertex: four signed halves
 OUT_SIZE = 32                   # a result: clip and screen, integer and fraction
 MTX_SIZE = 64                   # 4x4 integer halves, then 4x4 fractions
 
-
 .ifndef VTX_BATCH
 VTX_BATCH = 32
 .endif
@@ -68,24 +67,24 @@ VTX_OUT  = VTX_IN + VTX_BATCH * VTX_SIZE
 
         .text
 start:
-        lw      t0, TASK_MTX(zero)          # the matrix into DMEM
+        lw      t0, TASK_MTX(zero)# the matrix into DMEM
         addiu   t1, zero, MTX
         addiu   t2, zero, MTX_SIZE - 1
-dma_full1:   mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, dma_full1
+1:      mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    t0, SP_DRAM_ADDR
         mtc0    t2, SP_RD_LEN
-        vxor    vzero, vzero, vzero[0]
-        lqv     vscale[0], VIEWPORT(zero)
-        lqv     voffset[0], VIEWPORT+16(zero)
-        lw      s0, TASK_VTX(zero)          # s0: next vertex in DRAM
-        lw      s1, TASK_OUT(zero)          # s1: next result in DRAM
-        lw      s2, TASK_COUNT(zero)        # s2: vertices left
-        or      s4, zero, zero              # s4: pairs clipped
-wait0:  mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait0
+        vxor    vzero, vzero, vzero     # meanwhile: no element means [0]
+        lqv     vscale, VIEWPORT, zero
+        lqv     voffset, VIEWPORT + 16, zero
+        lw      s0, TASK_VTX(zero)# s0: next vertex in DRAM
+        lw      s1, TASK_OUT(zero)# s1: next result in DRAM
+        lw      s2, TASK_COUNT(zero)# s2: vertices left
+        or      s4, zero, zero                # s4: pairs clipped
+wait1: mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait1
         nop
 
         # Each row of the matrix twice, in lanes 0-3 and 4-7: the byte index
@@ -112,59 +111,63 @@ batch:
         # s3: the vertices of this batch, at most VTX_BATCH of them.
         or      s3, s2, zero
         slti    t0, s2, VTX_BATCH + 1
-        bne     t0, zero, whole
+        bne     t0, zero, 1f
         nop
         addiu   s3, zero, VTX_BATCH
-whole:  sll     t3, s3, 3               # VTX_SIZE bytes a vertex
+1:      sll     t3, s3, 3               # VTX_SIZE bytes a vertex
         addiu   t2, t3, -1
         addiu   t1, zero, VTX_IN
-dma_full2:   mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, dma_full2
+1:      mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    s0, SP_DRAM_ADDR
         mtc0    t2, SP_RD_LEN
         addu    s0, s0, t3
-wait1:  mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait1
+wait3: mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait3
         nop
 
         addiu   t0, zero, VTX_IN
         addiu   t1, zero, VTX_OUT
         srl     t2, s3, 1               # pairs of vertices
-pair:
+@@pair:
         ldv     vin[0], 0(t0)           # vertex 0 into lanes 0-3,
         ldv     vin[8], VTX_SIZE(t0)    # vertex 1 into lanes 4-7
-        # v * M: [4] gives x of vertex 0 to lanes 0-3 and x of vertex 1 to
-        # lanes 4-7, [5] y, [6] z, [7] w.  The accumulator sums the
+        # v * M: [0h] gives x of vertex 0 to lanes 0-3 and x of vertex 1 to
+        # lanes 4-7, [1h] y, [2h] z, [3h] w.  The accumulator sums the
         # 32-bit products: fraction times vertex, then integer times vertex.
-        vmudn   vcf, vmf0, vin[4]
-        vmadh   vcf, vmi0, vin[4]
-        vmadn   vcf, vmf1, vin[5]
-        vmadh   vcf, vmi1, vin[5]
-        vmadn   vcf, vmf2, vin[6]
-        vmadh   vcf, vmi2, vin[6]
-        vmadn   vcf, vmf3, vin[7]
-        vmadh   vci, vmi3, vin[7]      # the integer parts (clamped)
-        vsaw    vcf, ACCUM_L        # the fractions, from the accumulator
+        vmudn   vcf, vmf0, vin[0h]
+        vmadh   vcf, vmi0, vin[0h]
+        vmadn   vcf, vmf1, vin[1h]
+        vmadh   vcf, vmi1, vin[1h]
+        vmadn   vcf, vmf2, vin[2h]
+        vmadh   vcf, vmi2, vin[2h]
+        vmadn   vcf, vmf3, vin[3h]
+        vmadh   vci, vmi3, vin[3h]      # the integer parts (clamped)
+        vsar    vcf, COP2_ACC_LO        # the fractions, from the accumulator
         # clip * scale: fraction times scale, then integer times scale.
-        vmudl   vsf, vcf, vscale[0]
-        vmadm   vsi, vci, vscale[0]
-        vsaw    vsf, ACCUM_L
-        vadd    vsi, vsi, voffset[0]          # vsi = vsi + voffset
+        vmudl   vsf, vcf, vscale
+        vmadm   vsi, vci, vscale
+        vsar    vsf, COP2_ACC_LO
+        vadd    vsi, voffset            # vsi = vsi + voffset
 
 .ifndef NO_CLIP
         # x, y and z against w: vch sets a flag of vcc for each lane at or
         # beyond -w (bits 0-7) or +w (bits 8-15).  Lanes 3 and 7 are w.
-        vch     vclip, vci, vci[7]
+        vch     vclip, vci, vci[3h]
         cfc2    t4, vcc
         andi    t4, t4, 0x7777
-        beq     t4, zero, inside
+        beq     t4, zero, 2f
         nop
         addiu   s4, s4, 1
-inside:
+2:
 .endif
 
+        # The results of the pair: OUT_SIZE bytes each, clip integers and
+        # fractions, then screen integers and fractions.  sdv writes the
+        # eight bytes from its byte index on: [0] is lanes 0-3, [8] lanes
+        # 4-7, so vertex 0's halves and then vertex 1's.
         sdv     vci[0], 0*4(t1)
         sdv     vcf[0], 0*4+8(t1)
         sdv     vsi[0], 0*4+16(t1)
@@ -176,7 +179,7 @@ inside:
 
         addiu   t0, t0, 2 * VTX_SIZE
         addiu   t2, t2, -1
-        bne     t2, zero, pair
+        bne     t2, zero, @@pair
         addi    t1, t1, 2 * OUT_SIZE    # (delay slot)
 
         # The results to DRAM; the next batch waits for them before its
@@ -184,8 +187,8 @@ inside:
         sll     t3, s3, 5               # OUT_SIZE bytes a result
         addiu   t2, t3, -1
         addiu   t1, zero, VTX_OUT
-dma_full3:   mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, dma_full3
+1:      mfc0    t8, SP_DMA_FULL
+        bne     t8, zero, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    s1, SP_DRAM_ADDR
@@ -196,8 +199,8 @@ dma_full3:   mfc0    t8, SP_DMA_FULL
         nop
 
         sw      s4, TASK_CLIPPED(zero)
-wait2:  mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait2
+wait5: mfc0    t8, SP_DMA_BUSY
+        bne     t8, zero, wait5
         nop
         break                           # the CPU sees SP_STATUS_BROKE
         nop
