@@ -8,6 +8,7 @@
 
 #include "kovel_operands.h"
 #include "kovel_parts.h"
+#include "kovel_pseudo.h"
 #include "kovel_scanner.h"
 #include "kovel_shapes.h"
 #include "rsp_regs.h"
@@ -243,10 +244,37 @@ template <size_t S>
     if (read < operands.size()) warn_ignored(a, operands, read);
 }
 
+// Whether the operands of shape S are these kinds.
+template <size_t S, class... K>
+constexpr bool shape_is(K... kinds) {
+    const rsp::operand_list& o = SHAPES[S].ops;
+    size_t i = 0;
+    return o.count == sizeof...(K) && ((o.kind[i++] == kinds) && ...);
+}
+// The register of part K of shape S may be written as an immediate
+// instead (`add t0, t1, 4`, `beq t0, 5, target`): another form of the row.
+template <size_t S, size_t K>
+constexpr bool register_or_immediate() {
+    using namespace rsp::operand_names;
+    return (K == 2 && shape_is<S>(rd, rs, rt)) || (K == 1 && shape_is<S>(rs, rt, branch));
+}
+// The rows of shape S have other forms with two operands.
+template <size_t S>
+constexpr bool two_operand_forms() {
+    using namespace rsp::operand_names;
+    return shape_is<S>(rd, rs, rt) || shape_is<S>(rt, rs, simm16) || shape_is<S>(rt, rs, uimm16) ||
+           shape_is<S>(rd, rt, sa) || shape_is<S>(rt, offset_base);
+}
+
 // The field of part K of shape S.
 template <size_t S, size_t K>
 [[gnu::always_inline]] inline uint32_t field_of(assembler& a, const opdesc& row, const part_input& in) {
     constexpr const rsp::operand_part* p = SHAPES[S].plan[K].part;
+    if constexpr (register_or_immediate<S, K>()) {
+        const int k = within_limit(*p, in.text) ? SCALAR_SPELLINGS.find(in.text.data(), in.text.size()) : -1;
+        const int32_t r = k >= 0 ? SCALAR_SPELLING_NUMBERS[k] : register_or_other_form(a, *p, in.text);
+        return p->f.pack(uint32_t(r) + p->bias);
+    }
     return p->f.pack(uint32_t(part_value(a, *p, in, row.unit_shift)) + p->bias);
 }
 
@@ -273,11 +301,25 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         size_t read = 0;
         const uint8_t has = scan_parts<S>(a, s, in, read, parts);
         if (has < required) {
+            if constexpr (two_operand_forms<S>()) {
+                uint32_t word;
+                if (other_form(a, row, operands, false, word)) return word;
+            }
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
-        const uint32_t word = row.match | fields<S>(a, row, in, parts);
+        uint32_t word;
+        if constexpr (register_or_immediate<S, 1>() || register_or_immediate<S, 2>()) {
+            try {
+                word = row.match | fields<S>(a, row, in, parts);
+            } catch (const other_form_wanted&) {
+                if (!other_form(a, row, operands, true, word)) throw;
+                return word;
+            }
+        } else {
+            word = row.match | fields<S>(a, row, in, parts);
+        }
         unread_text<S>(a, operands, read, has, in);
         return word;
     }

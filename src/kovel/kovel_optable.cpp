@@ -5,6 +5,7 @@
 
 #include "kovel.h"
 #include "kovel_keywords.h"
+#include "kovel_pseudo.h"
 #include "kovel_shapes.h"
 #include "rsp_ops.h"
 
@@ -23,10 +24,15 @@ constexpr opdesc assembler_row(const rsp::op_row& r) {
     return d;
 }
 
-constexpr std::array<opdesc, rsp::RSP_OP_COUNT> OPDESCS = [] {
-    std::array<opdesc, rsp::RSP_OP_COUNT> t{};
+// The rows of the instruction table, then the pseudo-instructions' rows.
+constexpr std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> OPDESCS = [] {
+    std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> t{};
     for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
         if (rsp::RSP_OPS[i].assembles()) t[i] = assembler_row(rsp::RSP_OPS[i]);
+    for (size_t i = 0; i < PSEUDO_COUNT; ++i) {
+        t[PSEUDO_FIRST + i].name = i < PSEUDO_MNEMONIC_COUNT ? PSEUDO_MNEMONICS[i] : nullptr;
+        t[PSEUDO_FIRST + i].shape = PSEUDO_SHAPE;
+    }
     return t;
 }();
 static_assert([] {
@@ -35,9 +41,10 @@ static_assert([] {
     return true;
 }());
 
-// The rows the assembler knows, in table order, and their mnemonics.
+// The rows the assembler knows, in table order, and their mnemonics; then
+// the pseudo-instructions' mnemonics.
 constexpr size_t ASSEMBLED_COUNT = [] {
-    size_t n = 0;
+    size_t n = PSEUDO_MNEMONIC_COUNT;
     for (const rsp::op_row& r : rsp::op_rows()) n += r.assembles();
     return n;
 }();
@@ -53,6 +60,10 @@ constexpr assembled_rows ASSEMBLED = [] {
             a.name[n] = rsp::RSP_OPS[i].mnemonic;
             a.row[n++] = uint8_t(i);
         }
+    for (size_t i = 0; i < PSEUDO_MNEMONIC_COUNT; ++i) {
+        a.name[n] = PSEUDO_MNEMONICS[i];
+        a.row[n++] = uint8_t(PSEUDO_FIRST + i);
+    }
     return a;
 }();
 static_assert(rsp::RSP_OP_COUNT <= 256);
@@ -62,7 +73,6 @@ static_assert(MNEMONICS.max_len <= PACKED_MAX, "a mnemonic longer than eight cha
 
 }  // namespace
 
-static_assert(rsp::RSP_OP_COUNT < LAID_DIRECTIVE);
 
 uint8_t opdesc_index(const opdesc* row) { return uint8_t(row - OPDESCS.data()); }
 

@@ -17,6 +17,7 @@
 #include "kovel_keywords.h"
 #include "kovel_listing.h"
 #include "kovel_operands.h"
+#include "kovel_pseudo.h"
 #include "kovel_scanner.h"
 #include "number.h"
 #include "text_append.h"
@@ -911,8 +912,12 @@ void lay_text(assembler& a, std::string_view text) {
         std::string_view operands;
         if (const opdesc* row = find_instruction(a, text, operands)) {
             align_laid(a, 4, "instruction");
-            a.passes.laid.push_back(laid_at(a, operands, opdesc_index(row)));
-            advance(a, 4);
+            uint8_t index = opdesc_index(row);
+            uint32_t size = 4;
+            if (index >= PSEUDO_FIRST) [[unlikely]]
+                index = lay_pseudo(a, index, operands, size);
+            a.passes.laid.push_back(laid_at(a, operands, index));
+            advance(a, size);
             return;
         }
         if (text[0] == '.') {
@@ -1084,18 +1089,29 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
         r.line_pending = true;
         r.line_at = t.line_start();
         const std::string_view text = a.src.substr(t.text_at, t.length());
-        if (t.row() < LAID_DIRECTIVE) {
+        uint32_t start = a.pc_curr;
+        if (t.row() < PSEUDO_FIRST) {
             align(a, 4);
+            start = a.pc_curr;
             const uint32_t word = encode(a, *opdesc_at(t.row()), text);
             if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, word);
             advance(a, 4);
+        } else if (t.row() < LAID_DIRECTIVE) {
+            align(a, 4);
+            start = a.pc_curr;
+            uint32_t words[2];
+            const int n = encode_pseudo(a, t.row(), text, words);
+            for (int i = 0; i < n; ++i) {
+                if (uint8_t* p = image_at(a, image, 4)) rsp::setU32(p, words[i]);
+                advance(a, 4);
+            }
         } else {
             const int k = t.row() - LAID_DIRECTIVE;
             r.written = false;
             DIRECTIVES[k].second(a, split_directive(text, k), image);
         }
         if (r.keep_extents) [[unlikely]]
-            r.extents.push_back({t.row() < LAID_DIRECTIVE ? a.pc_curr - 4 : r.written ? r.first_write : a.pc_curr,
+            r.extents.push_back({t.row() < LAID_DIRECTIVE ? start : r.written ? r.first_write : a.pc_curr,
                                  a.pc_curr, t.row() < LAID_DIRECTIVE || (r.written && r.wrote_words)});
     }
     r.line_pending = false;

@@ -1,0 +1,60 @@
+// Pseudo-instructions: mnemonics of their own (li, la, move, b, ...) that
+// stand for one or two rows of the instruction table, and the other forms
+// of the table's own rows (two operands where the first is also the
+// source, an immediate for a register operand, a load or store without a
+// base). None of them uses a register that the source does not name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "kovel.h"
+#include "rsp_ops.h"
+
+namespace kovel {
+
+// The pseudo-instruction rows of the opcode table, from PSEUDO_FIRST on: a
+// row per mnemonic, then the rows of the one-instruction forms that li and
+// la may take (the first pass picks one; li's and la's own rows are their
+// two-instruction forms).
+enum class pseudo : uint8_t {
+    li, la, move, b, bal, beqz, bnez, neg, negu, not_, subi, subiu,
+    blt, bgt, ble, bge, bltu, bgtu, bleu, bgeu,
+    load_addiu, load_ori, load_lui,  // li/la as one instruction
+    count
+};
+inline constexpr const char* PSEUDO_MNEMONICS[] = {
+    "li", "la", "move", "b", "bal", "beqz", "bnez", "neg", "negu", "not", "subi", "subiu",
+    "blt", "bgt", "ble", "bge", "bltu", "bgtu", "bleu", "bgeu",
+};
+inline constexpr size_t PSEUDO_MNEMONIC_COUNT = std::size(PSEUDO_MNEMONICS);
+inline constexpr size_t PSEUDO_COUNT = size_t(pseudo::count);
+inline constexpr uint8_t PSEUDO_FIRST = uint8_t(rsp::RSP_OP_COUNT);
+inline constexpr uint8_t PSEUDO_SHAPE = 0xFF;  // the shape of a pseudo-instruction's opdesc
+static_assert(size_t(pseudo::load_addiu) == PSEUDO_MNEMONIC_COUNT);
+static_assert(rsp::RSP_OP_COUNT + PSEUDO_COUNT <= LAID_DIRECTIVE);
+
+// The first pass: the row that a pseudo-instruction's line is laid out as
+// (li and la: the form its value takes) and its size in bytes.
+uint8_t lay_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t& size);
+// The second pass: the words of a pseudo-instruction row (the one the
+// first pass laid out); returns how many (1 or 2). Throws source_error.
+int encode_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t (&words)[2]);
+
+// Another form of a row of the table, whose operand text the row's own
+// form does not read: with two operands (`three` false: the row's reader
+// found too few parts), or with an immediate for its last register
+// (`three` true). False where the text is none of these forms (the row's
+// own message follows); throws source_error where it is one but wrong.
+bool other_form(assembler& a, const opdesc& row, std::string_view operands, bool three, uint32_t& word);
+
+// A register part of a row whose operand there may also be an immediate
+// (add, beq, ...): the register, or, where the text is a value,
+// `other_form_wanted` is thrown for the row's encoder to take its other
+// form. Else the register's message.
+struct other_form_wanted {};
+int32_t register_or_other_form(assembler& a, const rsp::operand_part& part, std::string_view text);
+
+}  // namespace kovel
