@@ -327,11 +327,13 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
 
 using shape_encoder = uint32_t (*)(assembler& a, const opdesc& row, std::string_view operands);
 
+// The shapes' encoders, then the pseudo-instructions' (PSEUDO_SHAPE).
 template <size_t... S>
-constexpr std::array<shape_encoder, sizeof...(S)> encoders(std::index_sequence<S...>) {
-    return {encode_shape<S>...};
+constexpr std::array<shape_encoder, sizeof...(S) + 1> encoders(std::index_sequence<S...>) {
+    return {encode_shape<S>..., encode_pseudo};
 }
-constexpr std::array<shape_encoder, SHAPE_COUNT> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+constexpr std::array<shape_encoder, SHAPE_COUNT + 1> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+static_assert(PSEUDO_SHAPE == SHAPE_COUNT);
 
 }  // namespace
 

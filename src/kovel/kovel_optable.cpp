@@ -24,13 +24,14 @@ constexpr opdesc assembler_row(const rsp::op_row& r) {
     return d;
 }
 
-// The rows of the instruction table, then the pseudo-instructions' rows.
+// The rows of the instruction table, then the pseudo-instructions' rows
+// (found by their own lookup, find_pseudo).
 constexpr std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> OPDESCS = [] {
     std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> t{};
     for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
         if (rsp::RSP_OPS[i].assembles()) t[i] = assembler_row(rsp::RSP_OPS[i]);
     for (size_t i = 0; i < PSEUDO_COUNT; ++i) {
-        t[PSEUDO_FIRST + i].name = i < PSEUDO_MNEMONIC_COUNT ? PSEUDO_MNEMONICS[i] : nullptr;
+        t[PSEUDO_FIRST + i].name = PSEUDO_NAMES[i];
         t[PSEUDO_FIRST + i].shape = PSEUDO_SHAPE;
     }
     return t;
@@ -41,10 +42,9 @@ static_assert([] {
     return true;
 }());
 
-// The rows the assembler knows, in table order, and their mnemonics; then
-// the pseudo-instructions' mnemonics.
+// The rows the assembler knows, in table order, and their mnemonics.
 constexpr size_t ASSEMBLED_COUNT = [] {
-    size_t n = PSEUDO_MNEMONIC_COUNT;
+    size_t n = 0;
     for (const rsp::op_row& r : rsp::op_rows()) n += r.assembles();
     return n;
 }();
@@ -60,16 +60,14 @@ constexpr assembled_rows ASSEMBLED = [] {
             a.name[n] = rsp::RSP_OPS[i].mnemonic;
             a.row[n++] = uint8_t(i);
         }
-    for (size_t i = 0; i < PSEUDO_MNEMONIC_COUNT; ++i) {
-        a.name[n] = PSEUDO_MNEMONICS[i];
-        a.row[n++] = uint8_t(PSEUDO_FIRST + i);
-    }
     return a;
 }();
 static_assert(rsp::RSP_OP_COUNT <= 256);
 
 constexpr packed_keywords<ASSEMBLED_COUNT, 11> MNEMONICS(ASSEMBLED.name);
 static_assert(MNEMONICS.max_len <= PACKED_MAX, "a mnemonic longer than eight characters");
+
+constexpr packed_keywords<PSEUDO_MNEMONIC_COUNT, 6> PSEUDO_KEYWORDS(PSEUDO_MNEMONICS);
 
 }  // namespace
 
@@ -81,6 +79,11 @@ const opdesc* opdesc_at(uint8_t index) { return &OPDESCS[index]; }
 const opdesc* find_mnemonic(const char* str, size_t len) {
     const int k = MNEMONICS.find(str, len);
     return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
+}
+
+const opdesc* find_pseudo(uint64_t key, size_t len) {
+    const int k = PSEUDO_KEYWORDS.find_packed(key, len);
+    return k < 0 || len > PACKED_MAX ? nullptr : &OPDESCS[PSEUDO_FIRST + size_t(k)];
 }
 
 const opdesc* find_mnemonic_packed(uint64_t key, size_t len) {

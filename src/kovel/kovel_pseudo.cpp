@@ -44,6 +44,12 @@ uint32_t word_of(uint8_t row, const int32_t (&values)[N]) {
     return w;
 }
 
+// The evaluator, called (not inlined) from here: none of these forms is on
+// the path of the table's rows.
+[[gnu::noinline]] value_read value_of(assembler& a, std::string_view text, const rsp::value_rules& rules) {
+    return evaluate(a, text, rules);
+}
+
 // Whether a row's operands are exactly these kinds.
 bool operands_are(uint8_t row, std::initializer_list<rsp::operand> kinds) {
     const rsp::operand_list& ops = rsp::RSP_OPS[row].ops;
@@ -101,7 +107,7 @@ bool is_register(const assembler& a, std::string_view text) {
 // Whether a text is a value (or an expression that fails as one) by the
 // part's rules, read to its end: `v` gets it.
 bool is_value(assembler& a, const rsp::operand_part& part, std::string_view text, value_read& v) {
-    v = evaluate(a, text, rsp::value_rules_of(part.syntax));
+    v = value_of(a, text, rsp::value_rules_of(part.syntax));
     return (v.found && v.end == text.size()) || v.fail > value_read::failure::no_value;
 }
 
@@ -120,7 +126,7 @@ int32_t reg(assembler& a, uint8_t row, unsigned k, std::string_view text) {
 // part's own range message where `mnemonic` is none.
 int32_t fitting_value(assembler& a, const rsp::operand_part& part, std::string_view text, bool negate,
                       const char* mnemonic) {
-    const value_read v = evaluate(a, text, rsp::value_rules_of(part.syntax));
+    const value_read v = value_of(a, text, rsp::value_rules_of(part.syntax));
     report_failure(a, v, text);
     if (!v.found) refuse_text(a, part.invalid, text);
     const int64_t x = negate ? -v.value : v.value;
@@ -186,8 +192,8 @@ pseudo one_instruction(uint32_t v) {
 // always fits); else two. An address (la of a label) takes la's two
 // (lui, addiu), and so does a value the first pass does not know.
 pseudo load_form(assembler& a, pseudo p, std::string_view text) {
-    const value_read v = evaluate(a, text, LOAD_VALUE);
-    if (!v.found || v.end != text.size()) {
+    const value_read v = value_of(a, text, LOAD_VALUE);
+    if (!v.found) {
         const char half = half_written(text);
         return half == 'l' ? pseudo::load_addiu : half == 'h' ? pseudo::load_ori : p;
     }
@@ -200,22 +206,25 @@ pseudo load_form(assembler& a, pseudo p, std::string_view text) {
     return one == pseudo::count ? pseudo::li : one;
 }
 
-// li's or la's value in the second pass.
-value_read load_value(assembler& a, std::string_view text) {
+// li's or la's value in the second pass; `warn`: about text after it.
+value_read load_value(assembler& a, std::string_view text, bool warn) {
     const rsp::operand_part& part = part_of(ORI, 2);
-    const value_read v = evaluate(a, text, LOAD_VALUE);
+    const value_read v = value_of(a, text, LOAD_VALUE);
     report_failure(a, v, text);
     if (!v.found) refuse_text(a, part.invalid, text);
     if (v.value < INT32_MIN || v.value > int64_t(UINT32_MAX)) refuse_text(a, part.range, text);
-    if (v.end < text.size()) warn_ignored(a, text, v.end);
+    if (warn && v.end < text.size()) warn_ignored(a, text, v.end);
     return v;
 }
 
-int load_words(assembler& a, pseudo form, std::string_view operands, uint32_t (&words)[2]) {
+// A word of li or la in the form the first pass chose. The second word of
+// two reads the operands again, and says nothing the first has said.
+uint32_t load_word(assembler& a, pseudo form, std::string_view operands) {
+    const bool second = form == pseudo::li_low || form == pseudo::la_low;
     const operand_list_text t = split(operands);
-    count_operands(a, operands, t, 2, 2);
+    if (!second) count_operands(a, operands, t, 2, 2);
     const int32_t rt = reg(a, LUI, 0, t.op[0]);
-    const value_read v = load_value(a, t.op[1]);
+    const value_read v = load_value(a, t.op[1], !second);
     const uint32_t u = uint32_t(v.value);
     // The value as one instruction takes it: a low half signed, a high one
     // unsigned, else as 32 bits.
@@ -225,66 +234,63 @@ int load_words(assembler& a, pseudo form, std::string_view operands, uint32_t (&
         return x;
     };
     switch (form) {
-        case pseudo::load_addiu: words[0] = word_of(ADDIU, {rt, 0, fits(ADDIU, one)}); return 1;
-        case pseudo::load_ori: words[0] = word_of(ORI, {rt, 0, fits(ORI, v.half == value_read::half_kind::none && u > 0xFFFF ? -1 : one)}); return 1;
+        case pseudo::load_addiu: return word_of(ADDIU, {rt, 0, fits(ADDIU, one)});
+        case pseudo::load_ori:
+            return word_of(ORI, {rt, 0, fits(ORI, v.half == value_read::half_kind::none && u > 0xFFFF ? -1 : one)});
         case pseudo::load_lui:
             if ((u & 0xFFFF) != 0) refuse_text(a, part_of(LUI, 1).range, t.op[1]);
-            words[0] = word_of(LUI, {rt, int32_t(u >> 16)});
-            return 1;
-        case pseudo::la:  // the high half carries the sign of the low one, which addiu adds
-            words[0] = word_of(LUI, {rt, int32_t(((u + 0x8000) >> 16) & 0xFFFF)});
-            words[1] = word_of(ADDIU, {rt, rt, int32_t(int16_t(u & 0xFFFF))});
-            return 2;
-        default:
-            words[0] = word_of(LUI, {rt, int32_t(u >> 16)});
-            words[1] = word_of(ORI, {rt, rt, int32_t(u & 0xFFFF)});
-            return 2;
+            return word_of(LUI, {rt, int32_t(u >> 16)});
+        // la's high half carries the sign of the low one, which addiu adds
+        case pseudo::la: return word_of(LUI, {rt, int32_t(((u + 0x8000) >> 16) & 0xFFFF)});
+        case pseudo::la_low: return word_of(ADDIU, {rt, rt, int32_t(int16_t(u & 0xFFFF))});
+        case pseudo::li_low: return word_of(ORI, {rt, rt, int32_t(u & 0xFFFF)});
+        default: return word_of(LUI, {rt, int32_t(u >> 16)});
     }
 }
 
 }  // namespace
 
-uint8_t lay_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t& size) {
-    size = 4;
-    const pseudo p = pseudo(row - PSEUDO_FIRST);
-    if (p != pseudo::li && p != pseudo::la) return row;
-    size = 8;
+[[gnu::cold, gnu::noinline]] int lay_pseudo(assembler& a, const opdesc& row, std::string_view operands,
+                                            uint8_t (&rows)[2]) {
+    const uint8_t index = opdesc_index(&row);
+    const pseudo p = pseudo(index - PSEUDO_FIRST);
+    rows[0] = index;
+    if (p != pseudo::li && p != pseudo::la) return 1;
     const operand_list_text t = split(operands);
-    if (t.count < 2) return row;  // the second pass reports it
+    if (t.count < 2) return 1;  // the second pass reports it
     const pseudo form = load_form(a, p, t.op[1]);
-    if (form != pseudo::li && form != pseudo::la) size = 4;
-    return uint8_t(PSEUDO_FIRST + uint8_t(form));
+    rows[0] = uint8_t(PSEUDO_FIRST + uint8_t(form));
+    if (form != pseudo::li && form != pseudo::la) return 1;
+    rows[1] = uint8_t(PSEUDO_FIRST + uint8_t(form == pseudo::li ? pseudo::li_low : pseudo::la_low));
+    return 2;
 }
 
-int encode_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t (&words)[2]) {
-    const pseudo p = pseudo(row - PSEUDO_FIRST);
-    const char* const mnemonic = p < pseudo::load_addiu ? PSEUDO_MNEMONICS[size_t(p)] : "li";
+[[gnu::cold, gnu::noinline]] uint32_t encode_pseudo(assembler& a, const opdesc& row, std::string_view operands) {
+    const pseudo p = pseudo(opdesc_index(&row) - PSEUDO_FIRST);
     const operand_list_text t = split(operands);
     switch (p) {
         case pseudo::li:
         case pseudo::la:
         case pseudo::load_addiu:
         case pseudo::load_ori:
-        case pseudo::load_lui: return load_words(a, p, operands, words);
+        case pseudo::load_lui:
+        case pseudo::li_low:
+        case pseudo::la_low: return load_word(a, p, operands);
         case pseudo::move:
             count_operands(a, operands, t, 2, 2);
-            words[0] = word_of(OR, {reg(a, OR, 0, t.op[0]), reg(a, OR, 1, t.op[1]), 0});
-            return 1;
+            return word_of(OR, {reg(a, OR, 0, t.op[0]), reg(a, OR, 1, t.op[1]), 0});
         case pseudo::b:
             count_operands(a, operands, t, 1, 1);
-            words[0] = word_of(BEQ, {0, 0, branch_value(a, part_of(BEQ, 2), t.op[0])});
-            return 1;
+            return word_of(BEQ, {0, 0, branch_value(a, part_of(BEQ, 2), t.op[0])});
         case pseudo::bal:
             count_operands(a, operands, t, 1, 1);
-            words[0] = word_of(BGEZAL, {0, branch_value(a, part_of(BGEZAL, 1), t.op[0])});
-            return 1;
+            return word_of(BGEZAL, {0, branch_value(a, part_of(BGEZAL, 1), t.op[0])});
         case pseudo::beqz:
         case pseudo::bnez: {
             const uint8_t r = p == pseudo::beqz ? BEQ : BNE;
             count_operands(a, operands, t, 2, 2);
             const int32_t rs = reg(a, r, 0, t.op[0]);
-            words[0] = word_of(r, {rs, 0, branch_value(a, part_of(r, 2), t.op[1])});
-            return 1;
+            return word_of(r, {rs, 0, branch_value(a, part_of(r, 2), t.op[1])});
         }
         case pseudo::neg:
         case pseudo::negu: {
@@ -292,14 +298,12 @@ int encode_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t
             const uint8_t r = p == pseudo::neg ? SUB : SUBU;
             count_operands(a, operands, t, 1, 2);
             const int32_t rd = reg(a, r, 0, t.op[0]);
-            words[0] = word_of(r, {rd, 0, t.count > 1 ? reg(a, r, 2, t.op[1]) : rd});
-            return 1;
+            return word_of(r, {rd, 0, t.count > 1 ? reg(a, r, 2, t.op[1]) : rd});
         }
         case pseudo::not_: {
             count_operands(a, operands, t, 1, 2);
             const int32_t rd = reg(a, NOR, 0, t.op[0]);
-            words[0] = word_of(NOR, {rd, t.count > 1 ? reg(a, NOR, 1, t.op[1]) : rd, 0});
-            return 1;
+            return word_of(NOR, {rd, t.count > 1 ? reg(a, NOR, 1, t.op[1]) : rd, 0});
         }
         case pseudo::subi:
         case pseudo::subiu: {
@@ -308,22 +312,21 @@ int encode_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t
             count_operands(a, operands, t, 2, 3);
             const int32_t rt = reg(a, r, 0, t.op[0]);
             const int32_t rs = t.count > 2 ? reg(a, r, 1, t.op[1]) : rt;
-            words[0] = word_of(r, {rt, rs, fitting_value(a, part_of(r, 2), t.op[t.count > 2 ? 2 : 1], true, nullptr)});
-            return 1;
+            return word_of(r, {rt, rs, fitting_value(a, part_of(r, 2), t.op[t.count > 2 ? 2 : 1], true, nullptr)});
         }
         default:
             ERROR(a, "`%s' would need a scratch register (`at'), which kovel does not use: compare with `slt' or `sltu' into a register and branch with `beqz' or `bnez' (against zero: `bltz', `bgez', `bgtz', `blez')",
-                  mnemonic);
+                  row.name);
     }
 }
 
-int32_t register_or_other_form(assembler& a, const rsp::operand_part& part, std::string_view text) {
+[[gnu::cold, gnu::noinline]] int32_t register_or_other_form(assembler& a, const rsp::operand_part& part, std::string_view text) {
     value_read v;
     if (!is_register(a, text) && is_value(a, part_of(ADDI, 2), text, v)) throw other_form_wanted{};
     return other_register_value(a, part, text, false);
 }
 
-bool other_form(assembler& a, const opdesc& row, std::string_view operands, bool three, uint32_t& word) {
+[[gnu::cold, gnu::noinline]] bool other_form(assembler& a, const opdesc& row, std::string_view operands, bool three, uint32_t& word) {
     const uint8_t r = opdesc_index(&row);
     const operand_list_text t = split(operands);
     if (t.count != (three ? 3u : 2u) || t.elements != t.count) return false;

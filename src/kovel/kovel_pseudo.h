@@ -11,18 +11,20 @@
 #include <string_view>
 
 #include "kovel.h"
+#include "kovel_shapes.h"
 #include "rsp_ops.h"
 
 namespace kovel {
 
 // The pseudo-instruction rows of the opcode table, from PSEUDO_FIRST on: a
-// row per mnemonic, then the rows of the one-instruction forms that li and
-// la may take (the first pass picks one; li's and la's own rows are their
-// two-instruction forms).
+// row per mnemonic, then the rows of the forms that li and la take (the
+// first pass picks one). A form of two words is laid out as two texts of
+// the line: li's or la's own row (the lui) and its second word's row.
 enum class pseudo : uint8_t {
     li, la, move, b, bal, beqz, bnez, neg, negu, not_, subi, subiu,
     blt, bgt, ble, bge, bltu, bgtu, bleu, bgeu,
     load_addiu, load_ori, load_lui,  // li/la as one instruction
+    li_low, la_low,                  // the second word of li's two (ori) and of la's (addiu)
     count
 };
 inline constexpr const char* PSEUDO_MNEMONICS[] = {
@@ -31,17 +33,26 @@ inline constexpr const char* PSEUDO_MNEMONICS[] = {
 };
 inline constexpr size_t PSEUDO_MNEMONIC_COUNT = std::size(PSEUDO_MNEMONICS);
 inline constexpr size_t PSEUDO_COUNT = size_t(pseudo::count);
+// Every row's mnemonic, the forms' their pseudo-instruction's.
+inline constexpr const char* PSEUDO_NAMES[PSEUDO_COUNT] = {
+    "li", "la", "move", "b", "bal", "beqz", "bnez", "neg", "negu", "not", "subi", "subiu",
+    "blt", "bgt", "ble", "bge", "bltu", "bgtu", "bleu", "bgeu",
+    "li", "li", "li", "li", "la",
+};
 inline constexpr uint8_t PSEUDO_FIRST = uint8_t(rsp::RSP_OP_COUNT);
-inline constexpr uint8_t PSEUDO_SHAPE = 0xFF;  // the shape of a pseudo-instruction's opdesc
+// The shape of a pseudo-instruction's opdesc: the encoder after the table's shapes'.
+inline constexpr uint8_t PSEUDO_SHAPE = uint8_t(SHAPE_COUNT);
 static_assert(size_t(pseudo::load_addiu) == PSEUDO_MNEMONIC_COUNT);
 static_assert(rsp::RSP_OP_COUNT + PSEUDO_COUNT <= LAID_DIRECTIVE);
 
-// The first pass: the row that a pseudo-instruction's line is laid out as
-// (li and la: the form its value takes) and its size in bytes.
-uint8_t lay_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t& size);
-// The second pass: the words of a pseudo-instruction row (the one the
-// first pass laid out); returns how many (1 or 2). Throws source_error.
-int encode_pseudo(assembler& a, uint8_t row, std::string_view operands, uint32_t (&words)[2]);
+// The pseudo-instruction whose mnemonic is packed in `key` (pack_text), or none.
+const opdesc* find_pseudo(uint64_t key, size_t len);
+
+// The first pass: the rows that a pseudo-instruction's line is laid out
+// as, one per word (li and la: the form its value takes); returns how many.
+int lay_pseudo(assembler& a, const opdesc& row, std::string_view operands, uint8_t (&rows)[2]);
+// The second pass: the word of a pseudo-instruction row. Throws source_error.
+uint32_t encode_pseudo(assembler& a, const opdesc& row, std::string_view operands);
 
 // Another form of a row of the table, whose operand text the row's own
 // form does not read: with two operands (`three` false: the row's reader
