@@ -4,12 +4,15 @@
 // errors, among them the forms that would need a scratch register.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "encoder_cases.h"
 #include "image_words.h"
+#include "instruction_text.h"
 #include "kovel.h"
+#include "test_seed.h"
 
 namespace {
 
@@ -217,6 +220,30 @@ TEST(PseudoInstructions, TwoWordFormsKeepTheLayoutAndTheListing) {
     EXPECT_NE(listing.find("     1  00000080  3C080000 35080094"), std::string::npos) << listing;
     EXPECT_NE(listing.find("     3  0000008C  3C0A0000 254A0080"), std::string::npos) << listing;
     EXPECT_NE(listing.find("     4  00000094  1000FFFF"), std::string::npos) << listing;
+}
+
+// The tests' line maker (which the fuzz target and the GNU differential
+// use too) and the assembler agree: every line it makes assembles alone, at
+// any address, to the words it gives.
+TEST(PseudoInstructions, MadeLinesAssembleToTheirWords) {
+    const uint32_t seed = test_seed(3);
+    SCOPED_TRACE(seed_trace(seed));
+    std::mt19937 rng(seed);
+    testgen::chooser choose = testgen::engine_chooser(rng);
+    testgen::text_rules rules;
+    rules.every_base = true;
+    testgen::line_maker maker(choose, rules);
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t pc = uint32_t(choose.pick(0, 0x3FFFFFFF)) * 4;
+        const testgen::line_maker::pseudo_line l = maker.make_pseudo(pc);
+        SCOPED_TRACE(l.text);
+        std::vector<uint8_t> image;
+        std::string messages;
+        ASSERT_EQ(kovel::kovel_file(pc, l.text + "\n", "t.s", image, nullptr, nullptr, messages),
+                  int64_t(4 * l.words.size()))
+            << messages;
+        EXPECT_EQ(hex_of(image), hex_words(l.words));
+    }
 }
 
 }  // namespace
