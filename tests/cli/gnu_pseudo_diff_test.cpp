@@ -40,11 +40,9 @@ TEST(GnuPseudoDiff, RandomPseudoInstructionsEncodeAlike) {
     const uint32_t seed = test_seed(17);
     std::printf("seed %u (%s)\n", unsigned(seed), seed_trace(seed).c_str());
     SCOPED_TRACE(seed_trace(seed));
-    std::mt19937 rng(seed);
-    testgen::chooser choose = testgen::engine_chooser(rng);
-    testgen::text_rules rules;
-    rules.every_base = true;
-    testgen::line_maker maker(choose, rules);
+    testgen::seeded_chooser drawn(seed);
+    testgen::chooser& choose = drawn.choose;
+    testgen::line_maker maker(choose, testgen::text_rules{.every_base = true});
 
     // Constants of both sources, at the edges of li's forms.
     std::string kovel_src, gnu_src = ".set noreorder\n.set noat\n";

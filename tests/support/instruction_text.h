@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,15 @@ chooser engine_chooser(Engine& engine) {
         return v % n;
     });
 }
+
+// Choices drawn from a seeded engine, for the tests that print their seed.
+struct seeded_chooser {
+    std::mt19937 engine;
+    chooser choose;
+    explicit seeded_chooser(uint32_t seed) : engine(seed), choose(engine_chooser(engine)) {}
+    seeded_chooser(const seeded_chooser&) = delete;
+    seeded_chooser& operator=(const seeded_chooser&) = delete;
+};
 
 // ---- rows --------------------------------------------------------------------------
 

@@ -228,11 +228,9 @@ TEST(PseudoInstructions, TwoWordFormsKeepTheLayoutAndTheListing) {
 TEST(PseudoInstructions, MadeLinesAssembleToTheirWords) {
     const uint32_t seed = test_seed(3);
     SCOPED_TRACE(seed_trace(seed));
-    std::mt19937 rng(seed);
-    testgen::chooser choose = testgen::engine_chooser(rng);
-    testgen::text_rules rules;
-    rules.every_base = true;
-    testgen::line_maker maker(choose, rules);
+    testgen::seeded_chooser drawn(seed);
+    testgen::chooser& choose = drawn.choose;
+    testgen::line_maker maker(choose, testgen::text_rules{.every_base = true});
     for (int i = 0; i < 3000; ++i) {
         const uint32_t pc = uint32_t(choose.pick(0, 0x3FFFFFFF)) * 4;
         const testgen::line_maker::pseudo_line l = maker.make_pseudo(pc);
