@@ -83,7 +83,7 @@ const opdesc* find_mnemonic(const char* str, size_t len) {
 
 const opdesc* find_pseudo(uint64_t key, size_t len) {
     const int k = PSEUDO_KEYWORDS.find_packed(key, len);
-    return k < 0 || len > PACKED_MAX ? nullptr : &OPDESCS[PSEUDO_FIRST + size_t(k)];
+    return k < 0 ? nullptr : &OPDESCS[PSEUDO_FIRST + size_t(k)];
 }
 
 const opdesc* find_mnemonic_packed(uint64_t key, size_t len) {

@@ -91,7 +91,7 @@ operand_list_text split(std::string_view operands) {
 // Exactly `least` to `most` operands; more get a warning, fewer an error.
 void count_operands(assembler& a, std::string_view operands, const operand_list_text& t, size_t least, size_t most) {
     if (t.count < least) CHECK_MISSING(a, int(least), int(t.count));
-    if (t.count > most || t.more != std::string_view::npos) {
+    if (t.elements > most || t.more != std::string_view::npos) {
         // The text from the comma after the last operand read.
         size_t at = 0;
         for (size_t n = 0; n < most; ++n) at = list_element_end(operands, at) + 1;
