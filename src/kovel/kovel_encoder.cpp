@@ -313,8 +313,8 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         if constexpr (register_or_immediate<S, 1>() || register_or_immediate<S, 2>()) {
             try {
                 word = row.match | fields<S>(a, row, in, parts);
-            } catch (const other_form_wanted&) {
-                if (!other_form(a, row, operands, true, word)) throw;
+            } catch (const other_form_wanted& e) {
+                if (!other_form(a, row, operands, true, word)) refuse_text(a, e.part->invalid, e.text);
                 return word;
             }
         } else {

@@ -321,8 +321,12 @@ uint32_t load_word(assembler& a, pseudo form, std::string_view operands) {
 }
 
 [[gnu::cold, gnu::noinline]] int32_t register_or_other_form(assembler& a, const rsp::operand_part& part, std::string_view text) {
+    // What reads as a register in part ("$5x") stays the register's.
+    size_t used = text.size();
     value_read v;
-    if (!is_register(a, text) && is_value(a, part_of(ADDI, 2), text, v)) throw other_form_wanted{};
+    if ((!within_limit(part, text) || get_other_reg(text, used) < 0) && !register_name_of(a, text) &&
+        is_value(a, part_of(ADDI, 2), text, v))
+        throw other_form_wanted{&part, text};
     return other_register_value(a, part, text, false);
 }
 

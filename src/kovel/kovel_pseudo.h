@@ -62,10 +62,14 @@ uint32_t encode_pseudo(assembler& a, const opdesc& row, std::string_view operand
 bool other_form(assembler& a, const opdesc& row, std::string_view operands, bool three, uint32_t& word);
 
 // A register part of a row whose operand there may also be an immediate
-// (add, beq, ...): the register, or, where the text is a value,
-// `other_form_wanted` is thrown for the row's encoder to take its other
-// form. Else the register's message.
-struct other_form_wanted {};
+// (add, beq, ...): the register, or, where the text is no register but a
+// value, `other_form_wanted` is thrown for the row's encoder to take its
+// other form (where the operand text is none, the register's message
+// follows). Else the register's message.
+struct other_form_wanted {
+    const rsp::operand_part* part;  // the register part, and its text
+    std::string_view text;
+};
 int32_t register_or_other_form(assembler& a, const rsp::operand_part& part, std::string_view text);
 
 }  // namespace kovel

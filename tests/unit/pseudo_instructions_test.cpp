@@ -179,6 +179,8 @@ TEST(PseudoInstructions, ErrorsSayWhatIsWrong) {
         // what is no other form keeps the row's own message
         {"add t0, t1, t2x", "`t2x' is not a valid register"},
         {"beq t0, t1x, 0x80", "`t1x' is not a valid register"},
+        {"beq t0, -t1, 0x80, 4", "`-t1' is not a valid register"},  // a value, but no form has four operands
+        {"add t0, t1, 4, 5", "`4' is not a valid register"},
         {"addiu t0, t1", "Syntax error: Missing 1 paramater"},
         {"lw t0, t1", "Syntax error: Missing 1 paramater"},
         {"sll t0, t1", "Syntax error: Missing 1 paramater"},
