@@ -8,7 +8,8 @@
 // vector registers as "$vN", scalar loads and stores as "offset(base)",
 // vector elements as the other toolchains write them, vector operations
 // with two operands and vector loads and stores as "offset, base", and a
-// start address. Whatever assembles must list back, in the assembler's
+// start address; after them lines of pseudo-instructions, which must
+// assemble to the words they stand for. Whatever assembles must list back, in the assembler's
 // syntax, to a line that assembles alone at the same address to the same
 // word; a line
 // whose parts are all in range and aligned must assemble, and, when no label
@@ -139,10 +140,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i == count / 2) source += "middle:\n";
     }
     source += "end:\n";
+    // Then pseudo-instructions (of one or two words), which must assemble
+    // to the words they stand for.
+    std::vector<testgen::line_maker::pseudo_line> pseudo;
+    uint32_t pseudo_bytes = 0;
+    for (int i = in.ConsumeIntegralInRange(0, 4); i > 0; --i) {
+        pseudo.push_back(maker.make_pseudo(pc + 4 * uint32_t(count) + pseudo_bytes));
+        source += pseudo.back().text + "\n";
+        pseudo_bytes += 4 * uint32_t(pseudo.back().words.size());
+    }
 
     // Lines that wrap around the top of the address space are the
     // assembler's to refuse.
-    bool all_valid = !beyond && uint64_t(pc) + 4 * uint64_t(count) <= uint64_t(1) << 32;
+    bool all_valid = !beyond && uint64_t(pc) + 4 * uint64_t(count) + pseudo_bytes <= uint64_t(1) << 32;
     for (const testgen::line& l : lines) all_valid = all_valid && l.valid;
 
     std::vector<uint8_t> image;
@@ -152,8 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (all_valid) __builtin_trap();  // every part in range, yet refused
         return 0;
     }
-    if (n != int64_t(count) * 4) __builtin_trap();
-    for (int64_t off = 0; off < n; off += 4) {
+    if (n != int64_t(count) * 4 + pseudo_bytes) __builtin_trap();
+    int64_t at = int64_t(count) * 4;
+    for (const testgen::line_maker::pseudo_line& l : pseudo)
+        for (uint32_t w : l.words) {
+            if (rsp::U32(&image[size_t(at)]) != w) __builtin_trap();  // not the words it stands for
+            at += 4;
+        }
+    for (int64_t off = 0; off < int64_t(count) * 4; off += 4) {
         const uint32_t addr = pc + uint32_t(off);
         const uint32_t word = rsp::U32(&image[size_t(off)]);
         const testgen::line& l = lines[size_t(off / 4)];

@@ -76,7 +76,8 @@ void TRACE(assembler& a, const char* fmt, ...) __attribute__((format(printf, 2, 
 // One row per mnemonic the assembler knows, derived from the instruction
 // table (src/isa/rsp_ops.def): the row's match, into which its operands'
 // fields are ORed, and its operand shape (kovel_shapes.h), by which its
-// operand text is read part by part.
+// operand text is read part by part. After the table's rows stand the
+// pseudo-instructions' (kovel_pseudo.h), which a lookup of their own finds.
 
 struct opdesc {
     const char* name = nullptr;

@@ -11,6 +11,7 @@
 
 #include "kovel_operands.h"
 #include "kovel_parts.h"
+#include "kovel_pseudo.h"
 #include "kovel_scanner.h"
 #include "kovel_shapes.h"
 #include "rsp_regs.h"
@@ -257,10 +258,37 @@ template <size_t S>
     if (read < operands.size()) warn_ignored(a, operands, read);
 }
 
+// Whether the operands of shape S are these kinds.
+template <size_t S, class... K>
+constexpr bool shape_is(K... kinds) {
+    const rsp::operand_list& o = SHAPES[S].ops;
+    size_t i = 0;
+    return o.count == sizeof...(K) && ((o.kind[i++] == kinds) && ...);
+}
+// The register of part K of shape S may be written as an immediate
+// instead (`add t0, t1, 4`, `beq t0, 5, target`): another form of the row.
+template <size_t S, size_t K>
+constexpr bool register_or_immediate() {
+    using namespace rsp::operand_names;
+    return (K == 2 && shape_is<S>(rd, rs, rt)) || (K == 1 && shape_is<S>(rs, rt, branch));
+}
+// The rows of shape S have other forms with two operands.
+template <size_t S>
+constexpr bool two_operand_forms() {
+    using namespace rsp::operand_names;
+    return shape_is<S>(rd, rs, rt) || shape_is<S>(rt, rs, simm16) || shape_is<S>(rt, rs, uimm16) ||
+           shape_is<S>(rd, rt, sa) || shape_is<S>(rt, offset_base);
+}
+
 // The field of part K of shape S.
 template <size_t S, size_t K>
 [[gnu::always_inline]] inline uint32_t field_of(assembler& a, const opdesc& row, const part_input& in) {
     constexpr const rsp::operand_part* p = SHAPES[S].plan[K].part;
+    if constexpr (register_or_immediate<S, K>()) {
+        const int k = within_limit(*p, in.text) ? SCALAR_SPELLINGS.find(in.text.data(), in.text.size()) : -1;
+        const int32_t r = k >= 0 ? SCALAR_SPELLING_NUMBERS[k] : register_or_other_form(a, *p, in.text);
+        return p->f.pack(uint32_t(r) + p->bias);
+    }
     return p->f.pack(uint32_t(part_value(a, *p, in, row.unit_shift)) + p->bias);
 }
 
@@ -323,11 +351,25 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
         if (has < required) {
             if constexpr (vector != vector_class::none)
                 if (other_vector_spelling(a, row, vector, operands, false, other)) return other;
+            if constexpr (two_operand_forms<S>()) {
+                uint32_t word;
+                if (other_form(a, row, operands, false, word)) return word;
+            }
             if constexpr (required == 1) ERROR(a, "%s", SHAPES[S].missing);
             CHECK_MISSING(a, required, has);
         }
         for (uint8_t k = has; k < count; ++k) in[k].present = false;
-        const uint32_t word = row.match | fields<S>(a, row, in, parts);
+        uint32_t word;
+        if constexpr (register_or_immediate<S, 1>() || register_or_immediate<S, 2>()) {
+            try {
+                word = row.match | fields<S>(a, row, in, parts);
+            } catch (const other_form_wanted& e) {
+                if (!other_form(a, row, operands, true, word)) refuse_text(a, e.part->invalid, e.text);
+                return word;
+            }
+        } else {
+            word = row.match | fields<S>(a, row, in, parts);
+        }
         if constexpr (vector != vector_class::none) {
             if (closed_at_end<S>(operands, read, in)) [[likely]]
                 return word;
@@ -341,13 +383,14 @@ uint32_t encode_shape(assembler& a, const opdesc& row, std::string_view operands
 using shape_encoder = uint32_t (*)(assembler& a, const opdesc& row, std::string_view operands);
 
 // The shapes' encoders, and after them those of the mnemonics that only the
-// assembler reads (VSAR_SHAPE).
+// assembler reads: vsar (VSAR_SHAPE), then the pseudo-instructions'
+// (PSEUDO_SHAPE).
 template <size_t... S>
-constexpr std::array<shape_encoder, sizeof...(S) + 1> encoders(std::index_sequence<S...>) {
-    return {encode_shape<S>..., encode_vsar};
+constexpr std::array<shape_encoder, sizeof...(S) + 2> encoders(std::index_sequence<S...>) {
+    return {encode_shape<S>..., encode_vsar, encode_pseudo};
 }
-constexpr std::array<shape_encoder, SHAPE_COUNT + 1> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
-static_assert(VSAR_SHAPE == SHAPE_COUNT);
+constexpr std::array<shape_encoder, SHAPE_COUNT + 2> SHAPE_ENCODERS = encoders(std::make_index_sequence<SHAPE_COUNT>{});
+static_assert(VSAR_SHAPE == SHAPE_COUNT && PSEUDO_SHAPE == SHAPE_COUNT + 1);
 
 }  // namespace
 

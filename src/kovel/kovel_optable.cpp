@@ -5,6 +5,7 @@
 
 #include "kovel.h"
 #include "kovel_keywords.h"
+#include "kovel_pseudo.h"
 #include "kovel_shapes.h"
 #include "rsp_ops.h"
 
@@ -24,13 +25,18 @@ constexpr opdesc assembler_row(const rsp::op_row& r) {
 }
 
 // After the table's rows, the mnemonics that only the assembler reads:
-// vsar, the other toolchains' name of vsaw.
-constexpr size_t ALIAS_COUNT = 1;
-constexpr std::array<opdesc, rsp::RSP_OP_COUNT + ALIAS_COUNT> OPDESCS = [] {
-    std::array<opdesc, rsp::RSP_OP_COUNT + ALIAS_COUNT> t{};
+// vsar, the other toolchains' name of vsaw (found with the table's
+// mnemonics), then the pseudo-instructions' rows (found by their own
+// lookup, find_pseudo).
+constexpr std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> OPDESCS = [] {
+    std::array<opdesc, PSEUDO_FIRST + PSEUDO_COUNT> t{};
     for (size_t i = 0; i < rsp::RSP_OP_COUNT; ++i)
         if (rsp::RSP_OPS[i].assembles()) t[i] = assembler_row(rsp::RSP_OPS[i]);
     t[rsp::RSP_OP_COUNT] = {"vsar", rsp::sel::vector(rsp::VF_VSAW).match, VSAR_SHAPE, 0};
+    for (size_t i = 0; i < PSEUDO_COUNT; ++i) {
+        t[PSEUDO_FIRST + i].name = PSEUDO_NAMES[i];
+        t[PSEUDO_FIRST + i].shape = PSEUDO_SHAPE;
+    }
     return t;
 }();
 static_assert([] {
@@ -64,9 +70,11 @@ static_assert(rsp::RSP_OP_COUNT + ALIAS_COUNT <= 256);
 constexpr packed_keywords<ASSEMBLED_COUNT + ALIAS_COUNT, 11> MNEMONICS(ASSEMBLED.name);
 static_assert(MNEMONICS.max_len <= PACKED_MAX, "a mnemonic longer than eight characters");
 
+constexpr packed_keywords<PSEUDO_MNEMONIC_COUNT, 6> PSEUDO_KEYWORDS(PSEUDO_MNEMONICS);
+
 }  // namespace
 
-static_assert(rsp::RSP_OP_COUNT + ALIAS_COUNT <= LAID_DIRECTIVE);
+static_assert(PSEUDO_FIRST + PSEUDO_COUNT <= LAID_DIRECTIVE);
 
 uint8_t opdesc_index(const opdesc* row) { return uint8_t(row - OPDESCS.data()); }
 
@@ -75,6 +83,11 @@ const opdesc* opdesc_at(uint8_t index) { return &OPDESCS[index]; }
 const opdesc* find_mnemonic(const char* str, size_t len) {
     const int k = MNEMONICS.find(str, len);
     return k < 0 ? nullptr : &OPDESCS[ASSEMBLED.row[k]];
+}
+
+const opdesc* find_pseudo(uint64_t key, size_t len) {
+    const int k = PSEUDO_KEYWORDS.find_packed(key, len);
+    return k < 0 ? nullptr : &OPDESCS[PSEUDO_FIRST + size_t(k)];
 }
 
 const opdesc* find_mnemonic_packed(uint64_t key, size_t len) {

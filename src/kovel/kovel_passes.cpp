@@ -17,6 +17,7 @@
 #include "kovel_keywords.h"
 #include "kovel_listing.h"
 #include "kovel_operands.h"
+#include "kovel_pseudo.h"
 #include "kovel_scanner.h"
 #include "number.h"
 #include "text_append.h"
@@ -771,6 +772,14 @@ directive_text split_directive(std::string_view text, int k) {
     return find_mnemonic_packed(split.key, split.mnemonic.size());
 }
 
+// The same for a pseudo-instruction.
+const opdesc* find_pseudo_instruction(const assembler& a, std::string_view text, std::string_view& operands) {
+    const instruction_text split = split_instruction(a.src, text);
+    if (split.mnemonic.empty() || split.mnemonic.size() > PACKED_MAX) return nullptr;
+    operands = split.operands;
+    return find_pseudo(split.key, split.mnemonic.size());
+}
+
 // Where `part` (a piece of the current line) lies in the source.
 laid_text laid_at(const assembler& a, std::string_view part, uint8_t row) {
     return laid_text(uint32_t(part.data() - a.src.data()), part.size(), size_t(part.data() - a.line_text.data()), row);
@@ -806,7 +815,10 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
             std::string_view name, value;
             if (text[0] == '.' || find_instruction(a, text, operands) || split_assignment(text, name, value)) break;
             const size_t colon = text.find(':');
-            if (colon == std::string_view::npos) return;
+            if (colon == std::string_view::npos) {
+                if (find_pseudo_instruction(a, text, operands)) break;
+                return;
+            }
             if (!each(text.substr(0, colon), line_at)) return;
             text = skip_space(text.substr(colon + 1));
         }
@@ -920,6 +932,23 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     return true;
 }
 
+// A pseudo-instruction's line (its first word a pseudo-instruction's
+// mnemonic), laid out as a text for each of its words; false for any
+// other text.
+[[gnu::cold, gnu::noinline]] bool lay_pseudo_line(assembler& a, std::string_view text) {
+    std::string_view operands;
+    const opdesc* row = find_pseudo_instruction(a, text, operands);
+    if (!row) return false;
+    align_laid(a, 4, "instruction");
+    uint8_t rows[2];
+    const int n = lay_pseudo(a, *row, operands, rows);
+    for (int i = 0; i < n; ++i) {
+        a.passes.laid.push_back(laid_at(a, operands, rows[i]));
+        advance(a, 4);
+    }
+    return true;
+}
+
 void lay_text(assembler& a, std::string_view text) {
     for (;;) {
         std::string_view operands;
@@ -940,9 +969,9 @@ void lay_text(assembler& a, std::string_view text) {
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
-        // A text without ":" may be an assignment.
+        // A text without ":" may be a pseudo-instruction or an assignment.
         const size_t colon = text.find(':');
-        if (colon == std::string_view::npos && lay_assignment(a, text)) return;
+        if (colon == std::string_view::npos && (lay_pseudo_line(a, text) || lay_assignment(a, text))) return;
         text = define_label(a, text, colon);
         if (text.empty()) return;
     }

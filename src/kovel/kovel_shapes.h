@@ -119,6 +119,8 @@ inline constexpr size_t SHAPE_COUNT = shape_detail::count_shapes();
 // The encoder of vsar, a mnemonic of the other toolchains that only the
 // assembler reads (vsaw's word), stands after the shapes' encoders.
 inline constexpr uint8_t VSAR_SHAPE = uint8_t(SHAPE_COUNT);
+// Its row stands after the instruction table's rows.
+inline constexpr size_t ALIAS_COUNT = 1;
 
 // The shapes, in the order their first rows stand in the table.
 inline constexpr std::array<operand_shape, SHAPE_COUNT> SHAPES = [] {

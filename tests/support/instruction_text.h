@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,15 @@ chooser engine_chooser(Engine& engine) {
         return v % n;
     });
 }
+
+// Choices drawn from a seeded engine, for the tests that print their seed.
+struct seeded_chooser {
+    std::mt19937 engine;
+    chooser choose;
+    explicit seeded_chooser(uint32_t seed) : engine(seed), choose(engine_chooser(engine)) {}
+    seeded_chooser(const seeded_chooser&) = delete;
+    seeded_chooser& operator=(const seeded_chooser&) = delete;
+};
 
 // ---- rows --------------------------------------------------------------------------
 
@@ -293,6 +303,158 @@ public:
         }
         out.text = row.mnemonic + own_operands(row, parts);
         if (rules_.gnu) out.gnu = row.mnemonic + gnu_operands(row, parts);
+        return out;
+    }
+
+    // A line of a pseudo-instruction, or of another form of a row, for the
+    // address `pc`, and the words it must assemble to (as GNU as writes
+    // them, where it knows the form: `gnu` is empty where it does not).
+    // Registers are written "$n"; a branch goes to `target`'s label and
+    // address, or, without it, to a number near `pc`.
+    struct pseudo_line {
+        std::string text, gnu;
+        std::vector<uint32_t> words;
+    };
+    pseudo_line make_pseudo(uint32_t pc, const std::function<std::pair<std::string, uint32_t>()>& target = {}) {
+        const auto reg = [&] { return int32_t(c_.pick(0, 31)); };
+        const auto r = [](int32_t n) { return "$" + std::to_string(n); };
+        // A row's word from its parts' values, in source order.
+        const auto word = [](std::string_view mnemonic, std::initializer_list<int64_t> values) {
+            const rsp::op_row* row = nullptr;
+            for (const rsp::op_row& x : rsp::op_rows())
+                if (x.assembles() && mnemonic == x.mnemonic) row = &x;
+            uint32_t w = row->match;
+            const int64_t* v = values.begin();
+            for_each_part(*row, [&](const rsp::operand_part& p) { w |= field_bits(p, *v++); });
+            return w;
+        };
+        // A 32-bit value: an edge of the forms li chooses between, or any.
+        const auto value32 = [&]() -> int64_t {
+            static constexpr int64_t EDGES[] = {0,      1,       -1,         0x7FFF,     0x8000,     -0x8000,
+                                                -0x8001, 0xFFFF, 0x10000,    0x10001,    0xFFFF8000, 0xFFFF7FFF,
+                                                0xFFFF0000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12348000};
+            switch (c_.pick(0, 3)) {
+                case 0: return EDGES[c_.below(std::size(EDGES))];
+                case 1: return c_.pick(-0x8000, 0xFFFF);
+                case 2: return int64_t(c_.pick(0, 0xFFFF)) << 16;
+                default: return c_.pick(INT32_MIN, UINT32_MAX);
+            }
+        };
+        const auto branch = [&](std::string& text) -> int64_t {
+            uint32_t to = pc + 4u + uint32_t(c_.pick(-8, 8)) * 4u;
+            if (target) {
+                const std::pair<std::string, uint32_t> t = target();
+                text = t.first;
+                to = t.second;
+            } else {
+                text = number(int32_t(to));  // the assembler reads a 32-bit number: the upper half as negative
+            }
+            return (int64_t(to) - int64_t(pc) - 4) / 4;
+        };
+        const auto pick = [&](std::initializer_list<const char*> list) { return list.begin()[c_.below(list.size())]; };
+        pseudo_line out;
+        const auto same = [&] { out.gnu = out.text; };
+        const int32_t d = reg(), s = reg();
+        switch (c_.pick(0, 12)) {
+            case 0:
+            case 1: {  // li and la of a number
+                const int64_t v = value32();
+                const uint32_t u = uint32_t(v);
+                out.text = std::string(c_.chance(50) ? "li " : "la ") + r(d) + ", " + number(v);
+                same();
+                if (int32_t(u) >= -0x8000 && int32_t(u) <= 0x7FFF) out.words = {word("addiu", {d, 0, int32_t(u)})};
+                else if (u <= 0xFFFF) out.words = {word("ori", {d, 0, u})};
+                else if ((u & 0xFFFF) == 0) out.words = {word("lui", {d, u >> 16})};
+                else out.words = {word("lui", {d, u >> 16}), word("ori", {d, d, u & 0xFFFF})};
+                break;
+            }
+            case 2:
+                out.text = "move " + r(d) + ", " + r(s);
+                same();
+                out.words = {word("or", {d, s, 0})};
+                break;
+            case 3: {
+                std::string t;
+                const int64_t off = branch(t);
+                const char* m = pick({"b", "bal", "beqz", "bnez"});
+                const std::string_view mv = m;
+                out.text = std::string(m) + " " + (mv.size() > 3 ? r(s) + ", " : "") + t;
+                same();
+                out.words = {mv == "b"     ? word("beq", {0, 0, off})
+                             : mv == "bal" ? word("bgezal", {0, off})
+                                           : word(mv == "beqz" ? "beq" : "bne", {s, 0, off})};
+                break;
+            }
+            case 4: {  // neg, negu, not, with the source left out or not
+                const char* m = pick({"neg", "negu", "not"});
+                const bool one = c_.chance(30);
+                const int32_t src = one ? d : s;
+                out.text = std::string(m) + " " + r(d) + (one ? "" : ", " + r(s));
+                same();
+                out.words = {std::string_view(m) == "not" ? word("nor", {d, src, 0})
+                                                          : word(std::string_view(m) == "neg" ? "sub" : "subu", {d, 0, src})};
+                break;
+            }
+            case 5: {  // addiu rt, imm
+                const char* m = pick({"addi", "addiu", "slti", "sltiu", "andi", "ori", "xori"});
+                const bool sign = m[1] == 'd' || m[1] == 'l';
+                const int64_t v = sign ? c_.pick(-0x8000, 0x7FFF) : c_.pick(0, 0xFFFF);
+                out.text = std::string(m) + " " + r(d) + ", " + number(v);
+                same();
+                out.words = {word(m, {d, d, v})};
+                break;
+            }
+            case 6: {  // sll rd, sa
+                const char* m = pick({"sll", "srl", "sra"});
+                const int64_t v = c_.pick(0, 31);
+                out.text = std::string(m) + " " + r(d) + ", " + number(v);
+                same();
+                out.words = {word(m, {d, d, v})};
+                break;
+            }
+            case 7: {  // and rd, rt
+                const char* m = pick({"add", "addu", "sub", "subu", "and", "or", "xor", "nor", "slt", "sltu"});
+                out.text = std::string(m) + " " + r(d) + ", " + r(s);
+                same();
+                out.words = {word(m, {d, d, s})};
+                break;
+            }
+            case 8:
+            case 9: {  // add rd, [rs,] imm
+                static constexpr struct {
+                    const char *of, *row;
+                    bool sign, negated;
+                } IMMEDIATE[] = {{"add", "addi", true, false},  {"addu", "addiu", true, false},
+                                 {"sub", "addi", true, true},   {"subu", "addiu", true, true},
+                                 {"and", "andi", false, false}, {"or", "ori", false, false},
+                                 {"xor", "xori", false, false}, {"slt", "slti", true, false},
+                                 {"sltu", "sltiu", true, false}};
+                const auto& i = IMMEDIATE[c_.below(std::size(IMMEDIATE))];
+                const int64_t v = i.negated ? c_.pick(-0x7FFF, 0x8000) : i.sign ? c_.pick(-0x8000, 0x7FFF) : c_.pick(0, 0xFFFF);
+                const bool two = c_.chance(30);
+                const int32_t src = two ? d : s;
+                out.text = std::string(i.of) + " " + r(d) + ", " + (two ? "" : r(s) + ", ") + number(v);
+                same();
+                out.words = {word(i.row, {d, src, i.negated ? -v : v})};
+                break;
+            }
+            case 10: {  // subi rt, [rs,] imm (GNU as has no subi)
+                const bool u = c_.chance(50), two = c_.chance(30);
+                const int64_t v = c_.pick(-0x7FFF, 0x8000);
+                const int32_t src = two ? d : s;
+                out.text = std::string(u ? "subiu " : "subi ") + r(d) + ", " + (two ? "" : r(s) + ", ") + number(v);
+                out.words = {word(u ? "addiu" : "addi", {d, src, -v})};
+                break;
+            }
+            default: {  // lw rt, address
+                const char* m = pick({"lb", "lh", "lw", "lbu", "lhu", "sb", "sh", "sw"});
+                const int64_t v = c_.pick(-0x8000, 0x7FFF);
+                out.text = std::string(m) + " " + r(d) + ", " + number(v);
+                same();
+                out.words = {word(m, {d, v & 0xFFFF, 0})};
+                break;
+            }
+        }
         return out;
     }
 

@@ -68,7 +68,7 @@ TEST(ScalarEncoders, OperandSyntax) {
 
 TEST(ScalarEncoders, OperandCounts) {
     expect_errors({
-        {"add t0, t1", "Syntax error: Missing 1 paramater"},
+        {"add t0", "Syntax error: Missing 2 paramaters"},  // "add t0, t1" is add t0, t0, t1
         {"add", "Syntax error: Missing 3 paramaters"},
         {"add t0 t1 t2", "Syntax error: Missing 2 paramaters"},  // stops at the blank
         {"add t0, t1,", "Syntax error: Missing 1 paramater"},
