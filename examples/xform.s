@@ -67,11 +67,11 @@ VTX_OUT  = VTX_IN + VTX_BATCH * VTX_SIZE
 
         .text
 start:
-        lw      t0, TASK_MTX(zero)# the matrix into DMEM
-        addiu   t1, zero, MTX
-        addiu   t2, zero, MTX_SIZE - 1
+        lw      t0, TASK_MTX            # the matrix into DMEM
+        li      t1, MTX
+        li      t2, MTX_SIZE - 1
 1:      mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, 1b
+        bnez    t8, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    t0, SP_DRAM_ADDR
@@ -79,17 +79,17 @@ start:
         vxor    vzero, vzero, vzero     # meanwhile: no element means [0]
         lqv     vscale, VIEWPORT, zero
         lqv     voffset, VIEWPORT + 16, zero
-        lw      s0, TASK_VTX(zero)# s0: next vertex in DRAM
-        lw      s1, TASK_OUT(zero)# s1: next result in DRAM
-        lw      s2, TASK_COUNT(zero)# s2: vertices left
-        or      s4, zero, zero                # s4: pairs clipped
+        lw      s0, TASK_VTX            # s0: next vertex in DRAM
+        lw      s1, TASK_OUT            # s1: next result in DRAM
+        lw      s2, TASK_COUNT          # s2: vertices left
+        move    s4, zero                # s4: pairs clipped
 wait1: mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait1
+        bnez    t8, wait1
         nop
 
         # Each row of the matrix twice, in lanes 0-3 and 4-7: the byte index
         # of a vector load is where its eight bytes go.
-        addiu   t0, zero, MTX
+        la      t0, MTX
         ldv     vmi0[0], 0*8(t0)
         ldv     vmi0[8], 0*8(t0)
         ldv     vmf0[0], 32+0*8(t0)
@@ -109,27 +109,27 @@ wait1: mfc0    t8, SP_DMA_BUSY
 
 batch:
         # s3: the vertices of this batch, at most VTX_BATCH of them.
-        or      s3, s2, zero
+        move    s3, s2
         slti    t0, s2, VTX_BATCH + 1
-        bne     t0, zero, 1f
+        bnez    t0, 1f
         nop
-        addiu   s3, zero, VTX_BATCH
+        li      s3, VTX_BATCH
 1:      sll     t3, s3, 3               # VTX_SIZE bytes a vertex
-        addiu   t2, t3, -1
-        addiu   t1, zero, VTX_IN
+        subiu   t2, t3, 1
+        li      t1, VTX_IN
 1:      mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, 1b
+        bnez    t8, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    s0, SP_DRAM_ADDR
         mtc0    t2, SP_RD_LEN
-        addu    s0, s0, t3
+        addu    s0, t3
 wait3: mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait3
+        bnez    t8, wait3
         nop
 
-        addiu   t0, zero, VTX_IN
-        addiu   t1, zero, VTX_OUT
+        li      t0, VTX_IN
+        li      t1, VTX_OUT
         srl     t2, s3, 1               # pairs of vertices
 @@pair:
         ldv     vin[0], 0(t0)           # vertex 0 into lanes 0-3,
@@ -157,10 +157,10 @@ wait3: mfc0    t8, SP_DMA_BUSY
         # beyond -w (bits 0-7) or +w (bits 8-15).  Lanes 3 and 7 are w.
         vch     vclip, vci, vci[3h]
         cfc2    t4, vcc
-        andi    t4, t4, 0x7777
-        beq     t4, zero, 2f
+        andi    t4, 0x7777
+        beqz    t4, 2f
         nop
-        addiu   s4, s4, 1
+        addiu   s4, 1
 2:
 .endif
 
@@ -177,30 +177,30 @@ wait3: mfc0    t8, SP_DMA_BUSY
         sdv     vsi[8], 8*4+16(t1)
         sdv     vsf[8], 8*4+24(t1)
 
-        addiu   t0, t0, 2 * VTX_SIZE
-        addiu   t2, t2, -1
-        bne     t2, zero, @@pair
-        addi    t1, t1, 2 * OUT_SIZE    # (delay slot)
+        addiu   t0, VTX_SIZE * 2
+        addiu   t2, -1
+        bnez    t2, @@pair
+        add     t1, t1, OUT_SIZE * 2    # (delay slot)
 
         # The results to DRAM; the next batch waits for them before its
         # own overwrite them.
         sll     t3, s3, 5               # OUT_SIZE bytes a result
-        addiu   t2, t3, -1
-        addiu   t1, zero, VTX_OUT
+        subiu   t2, t3, 1
+        li      t1, VTX_OUT
 1:      mfc0    t8, SP_DMA_FULL
-        bne     t8, zero, 1b
+        bnez    t8, 1b
         nop
         mtc0    t1, SP_MEM_ADDR
         mtc0    s1, SP_DRAM_ADDR
         mtc0    t2, SP_WR_LEN
-        addu    s1, s1, t3
-        subu    s2, s2, s3
-        bne     s2, zero, batch
+        addu    s1, t3
+        subu    s2, s3
+        bnez    s2, batch
         nop
 
-        sw      s4, TASK_CLIPPED(zero)
+        sw      s4, TASK_CLIPPED
 wait5: mfc0    t8, SP_DMA_BUSY
-        bne     t8, zero, wait5
+        bnez    t8, wait5
         nop
         break                           # the CPU sees SP_STATUS_BROKE
         nop

@@ -117,17 +117,21 @@ batch:
 2:
 .endif
 
-        .irp    half, 0, 8              # vertex 0 from lanes 0-3, 1 from 4-7
+        # The results of the pair: OUT_SIZE bytes each, clip integers and
+        # fractions, then screen integers and fractions.  sdv writes the
+        # eight bytes from its byte index on: [0] is lanes 0-3, [8] lanes
+        # 4-7, so vertex 0's halves and then vertex 1's.
+        .irp    half, 0, 8
         sdv     vci[\half], \half*4(t1)
         sdv     vcf[\half], \half*4+8(t1)
         sdv     vsi[\half], \half*4+16(t1)
         sdv     vsf[\half], \half*4+24(t1)
         .endr
 
-        addiu   t0, 2 * VTX_SIZE
+        addiu   t0, VTX_SIZE * 2
         addiu   t2, -1
         bnez    t2, @@pair
-        add     t1, t1, 2 * OUT_SIZE    # (delay slot)
+        add     t1, t1, OUT_SIZE * 2    # (delay slot)
 
         # The results to DRAM; the next batch waits for them before its
         # own overwrite them.
