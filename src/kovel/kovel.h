@@ -14,6 +14,7 @@
 
 #include "kovel_constants.h"
 #include "kovel_passes.h"
+#include "kovel_structure.h"
 #include "rsp_word.h"
 #include "sym.h"
 
@@ -26,6 +27,7 @@ inline constexpr uint64_t IMAGE_MAX_BYTES = uint64_t(1) << 32;
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
+    size_t read_end = 0;   // where the text the first pass reads ends
     symbol_list symbols;   // its head record "ADDRESS_START" at the start address
     constant_table constants;  // the constants and register names of the source
     std::string filename;
@@ -48,8 +50,12 @@ struct assembler {
     bool trace = false;     // write the debug traces of the operand readers
     bool warnings_are_errors = false;  // a warning is reported and ends the run as an error
     pass_record passes;     // what the first pass laid out for the second
+    // Macros, repetitions, includes and line markers, from the first of
+    // them on (kovel_structure.h); none in a plain source.
+    std::unique_ptr<structure_state, structure_deleter> structure;
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
+    ~assembler();
 };
 
 // A new state for one source, with the head symbol "ADDRESS_START" at `pc`;

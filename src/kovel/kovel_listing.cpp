@@ -144,7 +144,9 @@ std::string_view shown(std::string_view line) {
 
 void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::string& out) {
     const pass_record& r = a.passes;
-    const std::string_view src = a.src;
+    // The source as given; the lines of macro expansions, repetitions and
+    // included files follow the line they were read from, without a number.
+    const std::string_view src = a.src.substr(0, source_size(a));
     appendf(out, "kovel listing of `%s', from 0x%08X\n\n", a.filename.c_str(), unsigned(a.pc_base));
     row line;
     line.text("  line  address   bytes");
@@ -158,6 +160,8 @@ void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::
     size_t k = 0;  // the next laid-out text
     uint32_t pc = a.pc_base;
     line_counter number;
+    const std::vector<source_call>* calls = source_calls(a);
+    size_t call_at = 0;
     for (size_t at = 0; at < src.size();) {
         const size_t nl = src.find('\n', at);
         const size_t next = nl == std::string_view::npos ? src.size() : nl + 1;
@@ -187,6 +191,25 @@ void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::
             line.to(LINE_FIELD + 2 + 8 + 2 + BYTES_FIELD + 1);
             line.text(text);
             line.end_into(out);
+        }
+        // The texts read from this line inside it (a macro's expansion, the
+        // rest of a repetition, an included file) follow it.
+        bool call = false;
+        while (calls && call_at < calls->size() && (*calls)[call_at].line_at == at) call = true, ++call_at;
+        const size_t limit = calls && call_at < calls->size() ? (*calls)[call_at].laid : r.laid.size();
+        while (call && k < limit && (r.laid[k].line_start() >= src.size() || r.laid[k].line_start() <= at)) {
+            const size_t from = k, line_start = r.laid[k].line_start();
+            while (k < r.laid.size() && r.laid[k].line_start() == line_start) ++k;
+            const size_t end = a.src.find('\n', line_start);
+            const std::string_view added = shown(a.src.substr(line_start, end - line_start));
+            line.blanks(LINE_FIELD + 2);
+            line.hex(r.extents[from].start);
+            line.blanks(2);
+            pc = r.extents[k - 1].end;
+            bool words = true;
+            for (size_t i = from; i < k; ++i)
+                words = words && (r.extents[i].words || r.extents[i].start == r.extents[i].end);
+            put_bytes(line, out, image, a.pc_base, r.extents[from].start, pc, words, added);
         }
         at = next;
     }

@@ -73,7 +73,7 @@ namespace {
 // and returns the text without its leading white space; false at the end of
 // the source.
 bool next_line(assembler& a, std::string_view& text) {
-    if (a.src_pos >= a.src.size()) return false;
+    if (a.src_pos >= a.read_end) return false;
     const size_t start = a.src_pos;
     size_t raw_size;
     prepare_line(a.src, start, a.line_text, raw_size, a.src_pos);
@@ -609,11 +609,13 @@ void text_second(assembler& a, const directive_text& d, std::vector<uint8_t>& im
 // looked for by its name as written when that is absolute, else in the
 // source's directory and then in each -I directory; the first pass reads
 // it, the second writes what it read.
-std::string included_path(const assembler& a, const std::string& name, int& error) {
+}  // namespace
+
+std::string included_path(const assembler& a, const std::string& base, const std::string& name, int& error) {
     if (!name.empty() && name[0] == '/') return name;
     std::vector<std::string> tries;
-    const size_t slash = a.source_path.rfind('/');
-    tries.push_back(slash == std::string::npos ? name : a.source_path.substr(0, slash + 1) + name);
+    const size_t slash = base.rfind('/');
+    tries.push_back(slash == std::string::npos ? name : base.substr(0, slash + 1) + name);
     for (const std::string& dir : a.include_dirs) tries.push_back(dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name);
     error = ENOENT;
     for (const std::string& path : tries) {
@@ -627,6 +629,8 @@ std::string included_path(const assembler& a, const std::string& name, int& erro
     }
     return {};
 }
+
+namespace {
 
 void include_binary(assembler& a, const directive_text& d) {
     // The name: the first string of the operand.
@@ -642,7 +646,7 @@ void include_binary(assembler& a, const directive_text& d) {
         ERROR(a, "Syntax error: `.incbin' takes a file name in double quotes, perhaps a skip and a count");
     const uint64_t skip = op[1].empty() ? 0 : layout_value(a, op[1], "skip", false);
     int error = 0;
-    const std::string path = included_path(a, name, error);
+    const std::string path = included_path(a, reading_path(a), name, error);
     input_file f;
     std::string bytes;
     if (path.empty() || !f.open(path, error))
@@ -690,6 +694,25 @@ void origin_first(assembler& a, const directive_text& d) { origin<false>(a, d, n
 void origin_second(assembler& a, const directive_text& d, std::vector<uint8_t>& image) {
     origin<true>(a, d, &image);
 }
+
+}  // namespace
+
+uint64_t layout_count(assembler& a, std::string_view text, const char* what) {
+    return layout_value(a, text, what, false);
+}
+
+bool string_operand(assembler& a, std::string_view operand, std::string& bytes) {
+    size_t strings = 0;
+    for_each_string_byte(a, operand, [&](int c) {
+        if (c < 0)
+            ++strings;
+        else
+            bytes += char(c);
+    });
+    return strings == 1;
+}
+
+namespace {
 
 // What each pass does with a directive. No directive switches sections or
 // reserves space.
@@ -786,7 +809,17 @@ constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 // lay_text classifies them (after a first pass every text is one it laid
 // out or a label).
 template <typename Each>
-void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
+void walk_labels(const assembler& a, size_t index, size_t line_at, size_t from, Each each) {
+    if (a.structure) [[unlikely]] {
+        // Labels in macros and included files are not read again: the first pass noted where each stands.
+        for (size_t i = index; i < noted_labels(a); ++i) {
+            std::string_view name;
+            size_t at;
+            noted_label(a, i, name, at);
+            if (!each(name, at)) return;
+        }
+        return;
+    }
     const std::string_view src = a.src;
     const std::vector<skipped_lines>& skipped = a.passes.skipped;
     size_t next_skip = 0;
@@ -823,7 +856,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     r.run_count = 0;
     if (count == 0) return;
     size_t seen = 0;
-    walk_labels(a, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
+    walk_labels(a, r.labels - count, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
         report_at_line(a, uint32_t(line_at), [&] {
             WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(name.size()),
                     name.data(), unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
@@ -838,7 +871,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     const uint32_t first = a.passes.first_label;
     size_t at = first, first_line_at = 0, later_line_at = 0;
     std::string_view later;
-    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
         if (at == repeat.earlier) first_line_at = line_at;
         if (at == repeat.later) {
             later = name;
@@ -846,7 +879,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
         }
         return ++at <= repeat.later;
     });
-    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
+    const long long first_line = a.structure ? structured_line_number(a, first_line_at)
+                                             : 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
     report_at_line(a, uint32_t(later_line_at), [&] {
         ERROR(a, "Label `%.*s' already defined on line %lld", int(later.size()), later.data(), first_line);
     });
@@ -881,6 +915,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     }
     ++r.run_count;
     ++r.labels;
+    if (a.structure) [[unlikely]]
+        note_label(a, uint32_t(name.data() - a.src.data()), name.size(), uint32_t(a.line_text.data() - a.src.data()));
     return skip_space(text.substr(colon + 1));
 }
 
@@ -918,7 +954,7 @@ void lay_text(assembler& a, std::string_view text) {
         if (text[0] == '.') {
             const int k = find_directive(text);
             if (k < 0) {
-                if (conditional_line(a, text) || lay_assignment(a, text)) return;
+                if (conditional_line(a, text) || structure_line(a, text) || lay_assignment(a, text)) return;
                 ERROR(a, "Unrecognized line\n");
             }
             DIRECTIVES[k].first(a, split_directive(text, k));
@@ -926,6 +962,7 @@ void lay_text(assembler& a, std::string_view text) {
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
+        if (a.structure && macro_call(a, text)) return;
         // A text without ":" may be an assignment.
         const size_t colon = text.find(':');
         if (colon == std::string_view::npos && lay_assignment(a, text)) return;
@@ -952,11 +989,14 @@ void add_constant_symbols(assembler& a) {
     }
 }
 
-// The first letters of the C preprocessor's directives.
+// The first letters of the C preprocessor's directives (1), and what
+// follows the "#" of a line marker (2 for a blank, which needs a digit
+// after it: "# 12", not "# a comment").
 struct preprocessor_starts {
-    bool at[256] = {};
+    uint8_t at[256] = {};
     constexpr preprocessor_starts() {
-        for (char c : {'i', 'd', 'u', 'e'}) at[uint8_t(c)] = true;
+        for (char c : {'i', 'd', 'u', 'e', 'l'}) at[uint8_t(c)] = 1;
+        at[uint8_t(' ')] = 2;
     }
 };
 constexpr preprocessor_starts PREPROCESSOR_START;
@@ -999,10 +1039,34 @@ constexpr preprocessor_starts PREPROCESSOR_START;
     }
 }
 
+// A comment line that may be a line marker or a C preprocessor line.
+[[gnu::cold, gnu::noinline]] void hash_line(assembler& a, size_t at) {
+    const char c = a.src[at + 1];
+    if ((c == ' ' || c == 'l') && line_marker(a, at)) return;
+    if (a.passes.active) preprocessor_line(a, at);
+}
+
 }  // namespace
 
+bool read_line(assembler& a, std::string_view& text) { return next_line(a, text); }
+
+void read_source_line(std::string_view src, size_t pos, std::string_view& out, size_t& next) {
+    size_t raw_size;
+    prepare_line(src, pos, out, raw_size, next);
+}
+
+void labels_so_far(const assembler& a, std::vector<label_place>& out) {
+    if (a.passes.labels == 0) return;
+    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
+        out.push_back({uint32_t(name.data() - a.src.data()), uint32_t(name.size()), uint32_t(line_at)});
+        return out.size() < a.passes.labels;
+    });
+}
+
 int64_t first_pass(assembler& a) {
+    structure_begin_pass(a);
     a.src_pos = 0;
+    a.read_end = source_size(a);
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
     a.line_number = 0;
@@ -1025,17 +1089,27 @@ int64_t first_pass(assembler& a) {
     a.layout_limit = a.memory_size != 0 ? std::min(a.memory_size, a.image_max) : a.image_max;
     a.memory_passed_at = SIZE_MAX;
     r.conditions.clear();
+    r.conditions_base = 0;
     r.skipped.clear();
     a.binaries.clear();
     r.active = true;
     std::string_view text;
-    while (next_line(a, text)) {
+    for (;;) {
+        if (!next_line(a, text)) {
+            // The end of a macro expansion, a repetition or an included file: the text around it goes on.
+            if (a.structure && end_of_text(a)) continue;
+            break;
+        }
         if (text.empty()) {
             const size_t at = size_t(a.line_text.data() - a.src.data()) + a.line_text.size();
-            // Only a letter of the directives' first ones right after the "#" may start one.
-            if (at + 1 < a.src.size() && a.src[at] == '#' && PREPROCESSOR_START.at[uint8_t(a.src[at + 1])] &&
-                r.active) [[unlikely]]
-                preprocessor_line(a, at);
+            // Only a letter of the directives' first ones right after the "#" may start one, or a
+            // line marker's blank and digit.
+            if (at + 1 < a.src.size() && a.src[at] == '#') {
+                const uint8_t k = PREPROCESSOR_START.at[uint8_t(a.src[at + 1])];
+                if (k != 0 && (k == 1 || (at + 2 < a.src.size() && a.src[at + 2] >= '0' && a.src[at + 2] <= '9')))
+                    [[unlikely]]
+                    hash_line(a, at);
+            }
             continue;
         }
         if (r.active) [[likely]]
@@ -1107,14 +1181,17 @@ int64_t source_label_line(assembler& a, std::string_view name) {
     const uint32_t first = a.passes.first_label;
     if (record < first || first == 0) return 0;
     size_t at = first, line_at = 0;
-    walk_labels(a, 0, 0, [&](std::string_view, size_t line) {
+    walk_labels(a, 0, 0, 0, [&](std::string_view, size_t line) {
         line_at = line;
         return ++at <= record;
     });
+    if (a.structure) return structured_line_number(a, line_at);
     return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
 }
 
 void locate_line(assembler& a) {
+    if (a.structure) [[unlikely]]
+        return locate_structured_line(a);
     pass_record& r = a.passes;
     r.line_pending = false;
     if (r.line_at < r.counted_at) {
