@@ -27,7 +27,6 @@ inline constexpr uint64_t IMAGE_MAX_BYTES = uint64_t(1) << 32;
 struct assembler {
     std::string_view src;  // the whole source text; each pass reads it from the start
     size_t src_pos = 0;    // read position of the current pass
-    size_t read_end = 0;   // where the text the first pass reads ends
     symbol_list symbols;   // its head record "ADDRESS_START" at the start address
     constant_table constants;  // the constants and register names of the source
     std::string filename;
@@ -53,6 +52,7 @@ struct assembler {
     // Macros, repetitions, includes and line markers, from the first of
     // them on (kovel_structure.h); none in a plain source.
     std::unique_ptr<structure_state, structure_deleter> structure;
+    size_t read_end = 0;  // where the text the first pass reads ends
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
     ~assembler();

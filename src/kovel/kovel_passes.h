@@ -98,7 +98,6 @@ struct pass_record {
     // whether it writes words.
     std::vector<open_area_record> areas;
     std::vector<conditional_frame> conditions;
-    size_t conditions_base = 0;  // those open outside the macro expansion or file being read
     bool active = true;  // the current line is read (no false condition around it)
     uint32_t skip_from = 0;
     std::vector<skipped_lines> skipped;
@@ -115,6 +114,8 @@ struct pass_record {
     size_t line_at = 0;
     size_t counted_at = 0;     // a line start at or before every pending line so far
     int64_t counted_line = 1;  // the number of the line that starts there
+    // The conditional blocks open outside the macro expansion or file being read.
+    size_t conditions_base = 0;
 };
 
 // The image size; adds every label. Throws source_error.
@@ -138,18 +139,9 @@ void conditionals_closed(assembler& a);
 // Sets the current line's text and number for the pending line.
 void locate_line(assembler& a);
 
-// For the reading of macros, repetitions and includes: the first pass's
-// next line of the text being read (false at its end; sets line_text and
-// gives the text without its leading white space); the line that starts at
-// `pos` in `src`, prepared as the passes prepare it, and where the next
-// starts; a count the first pass knows (`what` names it when it is none);
-// the bytes of the one string in double quotes that `operand` is (false
-// for other text); the path of the file `name` as .incbin finds it, from
-// the directory of `base` on.
-bool read_line(assembler& a, std::string_view& text);
-void read_source_line(std::string_view src, size_t pos, std::string_view& out, size_t& next);
-uint64_t layout_count(assembler& a, std::string_view text, const char* what);
-bool string_operand(assembler& a, std::string_view operand, std::string& bytes);
+// The path of the file `name` as .incbin and .include find it: from the
+// directory of `base` on, then in each -I directory; empty when it is in
+// none (`error` tells why).
 std::string included_path(const assembler& a, const std::string& base, const std::string& name, int& error);
 
 }  // namespace kovel

@@ -15,6 +15,8 @@
 
 #include "file_read.h"
 #include "kovel.h"
+#include "kovel_lines.h"
+#include "kovel_operands.h"
 #include "number.h"
 #include "text_append.h"
 
@@ -323,7 +325,7 @@ std::string_view read_body(assembler& a, bool macro, const char* unclosed) {
     const size_t from = a.src_pos;
     int depth = 1;
     std::string_view text;
-    while (read_line(a, text)) {
+    while (next_line(a, text)) {
         std::string_view rest;
         const std::string_view word = first_word(text, rest);
         if (macro ? word == ".macro" : (word == ".rept" || word == ".irp" || word == ".irpc")) ++depth;
@@ -455,7 +457,7 @@ void read_added(assembler& a, reading_frame f, std::string_view text) {
 
 }  // namespace
 
-bool macro_call(assembler& a, std::string_view text) {
+[[gnu::noinline]] bool macro_call(assembler& a, std::string_view text) {
     if (!a.structure || a.structure->macros.empty()) return false;
     structure_state& s = *a.structure;
     std::string_view rest;
@@ -523,10 +525,20 @@ namespace {
 
 // ---- repetitions -------------------------------------------------------------------------
 
+// A repetition's count: a value the first pass knows, not negative.
+uint64_t repeat_count(assembler& a, std::string_view text) {
+    static constexpr rsp::value_rules COUNT{rsp::names_rule::none, 0, false, false, false, false, true};
+    const value_read v = evaluate(a, text, COUNT);
+    report_failure(a, v, text.substr(0, v.end));
+    if (!v.found || v.value < 0) ERROR(a, "Invalid repeat count `%.*s'", int(text.size()), text.data());
+    if (v.end < text.size()) warn_ignored(a, text, v.end);
+    return uint64_t(v.value);
+}
+
 // `.rept N`: the body N times.
 void repeat(assembler& a, std::string_view operand) {
     structure_state& s = structure_of(a);
-    const uint64_t n = layout_count(a, drop_space_end(skip_space(operand)), "repeat count");
+    const uint64_t n = repeat_count(a, drop_space_end(skip_space(operand)));
     const std::string_view body = read_body(a, false, "`.rept' without `.endr'");
     if (n == 0 || body.empty()) return;
     check_depth(a);
@@ -602,9 +614,11 @@ void exit_macro(assembler& a) {
 // `.include "file"`: the file's lines, read here.
 void include_file(assembler& a, std::string_view operand) {
     structure_state& s = structure_of(a);
-    std::string name;
-    if (!string_operand(a, operand, name))
+    const std::string_view quoted = drop_space_end(skip_space(operand));
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"' ||
+        quoted.substr(1, quoted.size() - 2).find('"') != std::string_view::npos)
         ERROR(a, "Syntax error: `.include' takes a file name in double quotes");
+    const std::string name(quoted.substr(1, quoted.size() - 2));
     if (s.includes >= INCLUDE_DEPTH_MAX)
         ERROR(a, "Includes nested too deeply (more than %d files inside each other)", INCLUDE_DEPTH_MAX);
     int error = 0;
@@ -646,7 +660,7 @@ void include_file(assembler& a, std::string_view operand) {
 
 }  // namespace
 
-bool structure_line(assembler& a, std::string_view text) {
+[[gnu::noinline]] bool structure_line(assembler& a, std::string_view text) {
     std::string_view operand;
     const std::string_view word = first_word(text, operand);
     if (word == ".macro") {
@@ -669,7 +683,7 @@ bool structure_line(assembler& a, std::string_view text) {
     return true;
 }
 
-bool end_of_text(assembler& a) {
+[[gnu::noinline]] bool end_of_text(assembler& a) {
     if (!a.structure || a.structure->frames.size() <= 1) return false;
     structure_state& s = *a.structure;
     reading_frame& f = s.frames.back();
@@ -706,7 +720,7 @@ bool end_of_text(assembler& a) {
     return true;
 }
 
-bool line_marker(assembler& a, size_t at) {
+[[gnu::noinline]] bool line_marker(assembler& a, size_t at) {
     const std::string_view src = a.src;
     size_t i = at + 1;
     if (src.substr(i, 4) == "line")
@@ -749,7 +763,7 @@ bool line_marker(assembler& a, size_t at) {
     return true;
 }
 
-void structure_begin_pass(assembler& a) {
+[[gnu::noinline]] void structure_begin_pass(assembler& a) {
     if (!a.structure) return;
     structure_state& s = *a.structure;
     s.used = s.source.size() + 1;
@@ -769,12 +783,12 @@ void structure_begin_pass(assembler& a) {
     s.counted_from = UINT32_MAX;
 }
 
-size_t source_size(const assembler& a) { return a.structure ? a.structure->source.size() : a.src.size(); }
+[[gnu::noinline]] size_t source_size(const assembler& a) { return a.structure ? a.structure->source.size() : a.src.size(); }
 
-void note_label(assembler& a, uint32_t name_at, size_t name_size, uint32_t line_at) {
+[[gnu::noinline]] void note_label(assembler& a, uint32_t name_at, size_t name_size, uint32_t line_at) {
     a.structure->labels.push_back({name_at, uint32_t(name_size), line_at});
 }
-const std::vector<source_call>* source_calls(const assembler& a) {
+[[gnu::noinline]] const std::vector<source_call>* source_calls(const assembler& a) {
     return a.structure ? &a.structure->calls : nullptr;
 }
 size_t noted_labels(const assembler& a) { return a.structure->labels.size(); }
@@ -784,12 +798,12 @@ void noted_label(const assembler& a, size_t i, std::string_view& name, size_t& l
     line_at = p.line_at;
 }
 
-int64_t structured_line_number(assembler& a, size_t line_at) {
+[[gnu::noinline]] int64_t structured_line_number(assembler& a, size_t line_at) {
     const stretch& t = stretch_at(*a.structure, line_at);
     return t.first_line + std::count(a.src.data() + t.from, a.src.data() + line_at, '\n');
 }
 
-void locate_structured_line(assembler& a) {
+[[gnu::noinline]] void locate_structured_line(assembler& a) {
     structure_state& s = *a.structure;
     pass_record& r = a.passes;
     r.line_pending = false;
@@ -802,11 +816,11 @@ void locate_structured_line(assembler& a) {
     r.counted_line += std::count(a.src.data() + r.counted_at, a.src.data() + r.line_at, '\n');
     r.counted_at = r.line_at;
     a.line_number = r.counted_line;
-    size_t next;
-    read_source_line(a.src, r.line_at, a.line_text, next);
+    size_t raw_size, next;
+    prepare_line(a.src, r.line_at, a.line_text, raw_size, next);
 }
 
-void message_place(assembler& a, std::string_view& file, std::string& context) {
+[[gnu::noinline]] void message_place(assembler& a, std::string_view& file, std::string& context) {
     const structure_state& s = *a.structure;
     const stretch& t = stretch_at(s, line_offset(a));
     file = s.names[t.file];
@@ -832,7 +846,7 @@ void message_place(assembler& a, std::string_view& file, std::string& context) {
     if (shown) context += ')';
 }
 
-const std::string& reading_path(const assembler& a) {
+[[gnu::noinline]] const std::string& reading_path(const assembler& a) {
     if (!a.structure) return a.source_path;
     const structure_state& s = *a.structure;
     return s.names[s.frames.back().path];
