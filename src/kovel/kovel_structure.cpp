@@ -94,7 +94,8 @@ struct structure_state {
     char* store = nullptr;    // the source, a line end, then the added texts
     size_t reserved = 0;
     size_t used = 0;
-    uint64_t added = 0;  // bytes added and counted, EXPANSION_MAX_BYTES at most
+    uint64_t added = 0;  // bytes added and counted
+    uint64_t bound = 0;  // the most that may be
     std::deque<std::string> names;  // file names and paths; 0 the source's name, 1 its path
     std::vector<stretch> source_stretches;  // within the source: its line markers, in order
     std::vector<stretch> store_stretches;   // after it, by offset
@@ -156,7 +157,9 @@ structure_state& structure_of(assembler& a) {
     if (a.structure) return *a.structure;
     std::unique_ptr<structure_state, structure_deleter> s(new structure_state);
     s->source = a.src;
-    const uint64_t room = std::min<uint64_t>(uint64_t(a.src.size()) + 1 + EXPANSION_MAX_BYTES, SOURCE_MAX_BYTES);
+    s->bound = std::min<uint64_t>(EXPANSION_BASE_BYTES + EXPANSION_PER_SOURCE_BYTE * a.src.size(),
+                                  SOURCE_MAX_BYTES - a.src.size() - 1);
+    const uint64_t room = a.src.size() + 1 + s->bound;
     void* map = mmap(nullptr, size_t(room), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (map == MAP_FAILED) throw std::bad_alloc();
     s->store = static_cast<char*>(map);
@@ -191,14 +194,14 @@ std::string_view in_store(const assembler& a, std::string_view text) {
 
 [[noreturn]] void too_much(assembler& a) {
     ERROR(a, "Too much text from macros, repetitions and included files (more than %lld bytes)",
-          static_cast<long long>(EXPANSION_MAX_BYTES));
+          static_cast<long long>(a.structure->bound));
 }
 
 // Counts `n` bytes of added text (and what its reading costs) against the bound.
 void count_added(assembler& a, uint64_t n) {
     structure_state& s = *a.structure;
+    if (n > s.bound || s.added + n + EXPANSION_COST > s.bound) too_much(a);
     s.added += n + EXPANSION_COST;
-    if (s.added > EXPANSION_MAX_BYTES) too_much(a);
 }
 
 // Adds `text` (and a line end where it has none at its end) to the store;
@@ -502,7 +505,7 @@ void read_added(assembler& a, reading_frame f, std::string_view text) {
             ERROR(a, "Argument `%.*s' of macro `%.*s' given twice", int(names[k].size()), names[k].data(),
                   int(m.name.size()), m.name.data());
         given[k] = true;
-        values[k] = arg;
+        if (!arg.empty()) values[k] = arg;  // an empty argument is the default, as a missing one
     }
     for (size_t k = 0; k < m.parameters.size(); ++k)
         if (m.parameters[k].required && (!given[k] || values[k].empty()))
@@ -539,10 +542,18 @@ uint64_t repeat_count(assembler& a, std::string_view text) {
 void repeat(assembler& a, std::string_view operand) {
     structure_state& s = structure_of(a);
     const uint64_t n = repeat_count(a, drop_space_end(skip_space(operand)));
+    const std::string_view line = a.line_text;
+    const int64_t number = a.line_number;
     const std::string_view body = read_body(a, false, "`.rept' without `.endr'");
     if (n == 0 || body.empty()) return;
     check_depth(a);
-    count_added(a, body.size());
+    // Every repetition counts, as if its text were added.
+    if (n > s.bound / (body.size() + EXPANSION_COST) || n * (body.size() + EXPANSION_COST) > s.bound - s.added) {
+        a.line_text = line;
+        a.line_number = number;
+        too_much(a);
+    }
+    s.added += n * (body.size() + EXPANSION_COST);
     reading_frame f;
     f.kind = frame_kind::repeat;
     f.begin = uint32_t(body.data() - a.src.data());
@@ -550,7 +561,7 @@ void repeat(assembler& a, std::string_view operand) {
     f.repeats = n - 1;
     const stretch& here = stretch_at(s, line_offset(a));
     f.file = here.file;
-    f.first_line = a.line_number + 1 - int64_t(std::count(body.begin(), body.end(), '\n'));
+    f.first_line = number + 1;
     f.context = here.context;
     f.path = s.frames.back().path;
     read_inside(a, std::move(f));
@@ -584,9 +595,9 @@ void repeat_list(assembler& a, std::string_view operand) {
     f.file = here.file;
     f.context = here.context;
     f.path = s.frames.back().path;
+    f.first_line = a.line_number + 1;
     f.body = read_body(a, false, "`.irp' without `.endr'");
     if (f.body.empty()) return;
-    f.first_line = a.line_number + 1 - int64_t(std::count(f.body.begin(), f.body.end(), '\n'));
     check_depth(a);
     next_value(a, f);
     read_inside(a, std::move(f));
@@ -643,7 +654,7 @@ void include_file(assembler& a, std::string_view operand) {
     if (source.inode != 0 && source.device == f.device() && source.inode == f.inode())
         ERROR(a, "File `%s' includes itself", name.c_str());
     std::string bytes;
-    if (!f.read_rest(bytes, error, input_file::ANY_LINE, EXPANSION_MAX_BYTES + 1))
+    if (!f.read_rest(bytes, error, input_file::ANY_LINE, s.bound + 1))
         ERROR(a, "Cannot read `%s': %s", name.c_str(), std::strerror(error == INPUT_TOO_LARGE || !error ? EFBIG : error));
     count_added(a, bytes.size());
     s.names.push_back(path);
@@ -696,7 +707,6 @@ void include_file(assembler& a, std::string_view operand) {
     }
     if (f.repeats > 0) {
         --f.repeats;
-        count_added(a, f.end - f.begin);
         a.src_pos = f.begin;
         a.line_number = f.first_line - 1;
         return true;

@@ -27,10 +27,13 @@ struct assembler;
 inline constexpr int MACRO_DEPTH_MAX = 100;
 // How many included files may be read inside each other.
 inline constexpr int INCLUDE_DEPTH_MAX = 32;
-// The most text that expansions, repetitions and included files may add;
-// each expansion or repetition also counts EXPANSION_COST bytes.
-inline constexpr uint64_t EXPANSION_MAX_BYTES = uint64_t(256) << 20;
-inline constexpr uint64_t EXPANSION_COST = 64;
+// The most text that expansions, repetitions and included files may add: a
+// base and a share of the source's size (a long source of macro calls
+// expands to more); each expansion or repetition also counts
+// EXPANSION_COST bytes.
+inline constexpr uint64_t EXPANSION_BASE_BYTES = uint64_t(16) << 20;
+inline constexpr uint64_t EXPANSION_PER_SOURCE_BYTE = 16;
+inline constexpr uint64_t EXPANSION_COST = 16;
 
 // The state of a source with structure; none for a plain source.
 struct structure_state;
