@@ -52,13 +52,13 @@ TEST(KovelInclude, Errors) {
     } rows[] = {
         {"self.s", "", "kovel:src/self.s:2: `.include \"self.s\"' Error assembling:\nFile `self.s' includes itself\n"},
         {"a.s", "",
-         "kovel:src/b.s:1: `.include \"a.s\"' Error assembling (included on line 2 of `src/a.s'):\n"
+         "kovel:src/b.s:1: `.include \"a.s\"' (included on line 2 of `src/a.s') Error assembling:\n"
          "File `a.s' includes itself\n"},
         {"t.s", "nop\n.include \"bad.s\"\n",
-         "kovel:src/bad.s:3: `bogus' Error assembling (included on line 2 of `src/t.s'):\nUnrecognized line\n\n"},
+         "kovel:src/bad.s:3: `bogus' (included on line 2 of `src/t.s') Error assembling:\nUnrecognized line\n\n"},
         {"t.s", ".include \"m.s\"\n",
-         "kovel:src/bad.s:3: `bogus' Error assembling (included on line 2 of `src/m.s', in macro `m' called on line "
-         "4, included on line 1 of `src/t.s'):\nUnrecognized line\n\n"},
+         "kovel:src/bad.s:3: `bogus' (included on line 2 of `src/m.s', in macro `m' called on line "
+         "4, included on line 1 of `src/t.s') Error assembling:\nUnrecognized line\n\n"},
         {"t.s", ".include \"none.s\"\n",
          "kovel:src/t.s:1: `.include \"none.s\"' Error assembling:\nCannot read `none.s': No such file or directory\n"},
         {"t.s", ".include \"/dev/zero\"\n",
@@ -67,9 +67,9 @@ TEST(KovelInclude, Errors) {
          "kovel:src/t.s:1: `.include bad.s' Error assembling:\nSyntax error: `.include' takes a file name in double "
          "quotes\n"},
         {"deep0.s", "",
-         "kovel:src/deep32.s:1: `.include \"deep33.s\"' Error assembling (included on line 1 of `src/deep31.s', "
+         "kovel:src/deep32.s:1: `.include \"deep33.s\"' (included on line 1 of `src/deep31.s', "
          "included on line 1 of `src/deep30.s', included on line 1 of `src/deep29.s', included on line 1 of "
-         "`src/deep28.s', ...):\nIncludes nested too deeply (more than 32 files inside each other)\n"},
+         "`src/deep28.s', ...) Error assembling:\nIncludes nested too deeply (more than 32 files inside each other)\n"},
     };
     for (const row& r : rows) {
         if (!r.source.empty()) d.write("src/" + r.file, r.source);

@@ -40,7 +40,7 @@ void check(const source_case& c) {
 // An error about a line read through macro calls or includes: `context`
 // is what the header adds, "(in macro `m' called on line 4)".
 std::string error_in(int line, const std::string& text, const std::string& context, const std::string& message) {
-    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' Error assembling " + context + ":\n" + message +
+    return "kovel:t.s:" + std::to_string(line) + ": `" + text + "' " + context + " Error assembling:\n" + message +
            "\n";
 }
 
@@ -93,7 +93,7 @@ TEST(Macros, Errors) {
                   "Value 2 of the list is empty")},
         // The second pass names them too.
         {".macro m v\n.half \\v\n.endm\nnop\nm 70000\n", "000000001170",
-         "kovel:t.s:2: `.half 70000' Warning (in macro `m' called on line 5):\nValue truncated to fit (70000 => 4464)\n"},
+         "kovel:t.s:2: `.half 70000' (in macro `m' called on line 5) Warning:\nValue truncated to fit (70000 => 4464)\n"},
         // A recursion without an end stops at the depth limit.
         {".macro r\nr\n.endm\nr\n", "",
          error_in(2, "r", deep, "Macros nested too deeply (more than 100 expansions inside each other)")},
