@@ -930,7 +930,7 @@ constexpr preprocessor_starts PREPROCESSOR_START;
         std::string_view word;
         const char* instead;
     } WORDS[] = {
-        {"include", "its file is not read (run the C preprocessor first)"},
+        {"include", "kovel's include is `.include'"},
         {"define", "define a constant with `=', `.equ' or `.set'"},
         {"undef", "`.set' sets a constant again"},
         {"ifdef", "kovel's conditional is `.ifdef'"},

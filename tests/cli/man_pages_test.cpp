@@ -118,7 +118,7 @@ TEST(ManPages, QuoteEveryMessage) {
     std::vector<std::string> kovel_msgs = messages_in(
         {"src/kovel/kovel_passes.cpp", "src/kovel/kovel_operands.cpp", "src/kovel/kovel_scalar.cpp",
          "src/kovel/kovel_vector.cpp", "src/kovel/kovel_messages.cpp", "src/kovel/kovel_constants.cpp",
-         "src/kovel/kovel_encoder.cpp", "src/kovel/kovel_conditionals.cpp"},
+         "src/kovel/kovel_encoder.cpp", "src/kovel/kovel_conditionals.cpp", "src/kovel/kovel_structure.cpp"},
         core_report);
     for (const std::string& m : messages_in({"src/cli/kovel_cli.cpp", "src/cli/cli_common.cpp"}, driver_report))
         kovel_msgs.push_back(m);
