@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "listing_rows.h"
 
 namespace {
 
@@ -137,15 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         1u << 20, false, false, &listing, 0, nullptr, &dirs);
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
     if (n < 0) return 0;
-    // The numbered rows (those not beginning with the line field's blanks),
-    // from the column names up to the blank line before the symbols.
-    size_t at = listing.find('\n', listing.find('\n', listing.find('\n') + 1) + 1) + 1, rows = 0;
-    while (at < listing.size() && listing[at] != '\n') {
-        const size_t end = listing.find('\n', at);
-        if (end == std::string::npos) __builtin_trap();
-        if (listing.compare(at, 6, "      ") != 0) ++rows;
-        at = end + 1;
-    }
-    if (rows != lines) __builtin_trap();
+    if (numbered_listing_rows(listing) != lines) __builtin_trap();
     return 0;
 }
