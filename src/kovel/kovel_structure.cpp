@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -102,7 +103,7 @@ struct structure_state {
     std::vector<read_context> contexts;
     std::vector<reading_frame> frames;  // the first the source itself
     std::deque<macro_definition> macros;
-    std::unordered_map<std::string_view, uint32_t> macro_index;
+    std::unordered_map<std::string_view, uint32_t, keyed_name_hash> macro_index;
     uint64_t expansions = 0;  // macro expansions so far (`\@`)
     int depth = 0;            // macro expansions and repetitions being read
     int includes = 0;         // files being read
@@ -151,6 +152,14 @@ size_t line_offset(const assembler& a) {
     return p >= b && p - b <= a.src.size() ? size_t(p - b) : 0;
 }
 
+// The same text in the store (a text of the source read before the copy, or of the store).
+std::string_view in_store(const assembler& a, std::string_view text) {
+    const structure_state& s = *a.structure;
+    const uintptr_t b = reinterpret_cast<uintptr_t>(s.source.data()), p = reinterpret_cast<uintptr_t>(text.data());
+    if (p >= b && p - b <= s.source.size()) return std::string_view(s.store + (p - b), text.size());
+    return text;
+}
+
 // The state, made when the first pass meets the first structure: the
 // source is copied to the store (texts of it keep their offsets).
 structure_state& structure_of(assembler& a) {
@@ -175,21 +184,11 @@ structure_state& structure_of(assembler& a) {
     s->frames.push_back(std::move(source));
     // The labels so far, as the plain source defined them.
     labels_so_far(a, s->labels);
-    // The current line, read before the copy, is the copy's from here on.
-    const uintptr_t b = reinterpret_cast<uintptr_t>(a.src.data()), p = reinterpret_cast<uintptr_t>(a.line_text.data());
-    if (p >= b && p - b <= a.src.size())
-        a.line_text = std::string_view(s->store + (p - b), a.line_text.size());
     a.src = std::string_view(s->store, s->used);
     a.structure = std::move(s);
+    // The current line, read before the copy, is the copy's from here on.
+    a.line_text = in_store(a, a.line_text);
     return *a.structure;
-}
-
-// The same text in the store (a text of the source read before the copy, or of the store).
-std::string_view in_store(const assembler& a, std::string_view text) {
-    const structure_state& s = *a.structure;
-    const uintptr_t b = reinterpret_cast<uintptr_t>(s.source.data()), p = reinterpret_cast<uintptr_t>(text.data());
-    if (p >= b && p - b <= s.source.size()) return std::string_view(s.store + (p - b), text.size());
-    return text;
 }
 
 [[noreturn]] void too_much(assembler& a) {
@@ -320,8 +319,9 @@ std::vector<std::string_view> split_arguments(std::string_view text, std::vector
 
 // Reads the lines of a block's body, up to the line that closes it (.endm
 // for a macro, .endr for a repetition; blocks of the same kind nest); the
-// body runs from the next line to the start of the closing line. The
-// block's own line (`text`, `number`) is named when the text ends first.
+// body runs from the next line to the start of the closing line. When the
+// text being read ends first, the error `unclosed` names the block's own
+// line.
 std::string_view read_body(assembler& a, bool macro, const char* unclosed) {
     const std::string_view line = a.line_text;
     const int64_t number = a.line_number;
@@ -340,8 +340,9 @@ std::string_view read_body(assembler& a, bool macro, const char* unclosed) {
     ERROR(a, "%s", unclosed);
 }
 
-// `\name`, `\@` and `\(...)` in `body`, for a macro's call (`m`, with the
-// arguments `values`) or an .irp's value (one parameter, no `\@`).
+// `body` with `\name` (of `names`) as its value (of `values`), `\@` as
+// `number` (none for an .irp, where it stays) and `\(...)` as what stands in
+// the parentheses; any other backslash stays.
 void substitute(std::string& out, std::string_view body, const std::vector<std::string_view>& names,
                 const std::vector<std::string_view>& values, const uint64_t* number) {
     out.clear();
