@@ -72,6 +72,12 @@ struct reading_frame {
     size_t next_value = 0;
 };
 
+struct line_count {
+    size_t from = SIZE_MAX;
+    size_t at = 0;
+    int64_t line = 0;
+};
+
 struct macro_parameter {
     std::string_view name;
     std::string value;  // the default
@@ -110,7 +116,9 @@ struct structure_state {
     std::vector<label_place> labels;
     std::vector<source_call> calls;
     std::string scratch;
-    uint32_t counted_from = UINT32_MAX;  // the stretch that locate_structured_line counted in last
+    // Where locate_structured_line counted to last in a stretch (`from`) of
+    // the source and of the added texts: the line that starts `at`.
+    line_count source_count, store_count;
 
     ~structure_state() {
         if (store) munmap(store, reserved);
@@ -791,7 +799,7 @@ void include_file(assembler& a, std::string_view operand) {
     s.depth = s.includes = 0;
     s.labels.clear();
     s.calls.clear();
-    s.counted_from = UINT32_MAX;
+    s.source_count = s.store_count = {};
 }
 
 [[gnu::noinline]] size_t source_size(const assembler& a) { return a.structure ? a.structure->source.size() : a.src.size(); }
@@ -819,14 +827,12 @@ void noted_label(const assembler& a, size_t i, std::string_view& name, size_t& l
     pass_record& r = a.passes;
     r.line_pending = false;
     const stretch& t = stretch_at(s, r.line_at);
-    if (s.counted_from != t.from || r.counted_at > r.line_at || r.counted_at < t.from) {
-        r.counted_at = t.from;
-        r.counted_line = t.first_line;
-        s.counted_from = t.from;
-    }
-    r.counted_line += std::count(a.src.data() + r.counted_at, a.src.data() + r.line_at, '\n');
-    r.counted_at = r.line_at;
-    a.line_number = r.counted_line;
+    // Lines of the source and of the added texts alternate; each keeps where it was counted to last.
+    line_count& c = r.line_at <= s.source.size() ? s.source_count : s.store_count;
+    if (c.from != t.from || c.at > r.line_at || c.at < t.from) c = {t.from, t.from, t.first_line};
+    c.line += std::count(a.src.data() + c.at, a.src.data() + r.line_at, '\n');
+    c.at = r.line_at;
+    a.line_number = c.line;
     size_t raw_size, next;
     prepare_line(a.src, r.line_at, a.line_text, raw_size, next);
 }

@@ -44,6 +44,8 @@ TEST(KovelInclude, Errors) {
     d.write("src/b.s", ".include \"a.s\"\n");
     d.write("src/bad.s", "nop\n\nbogus\n");
     d.write("src/m.s", ".macro m\n.include \"bad.s\"\n.endm\nm\n");
+    d.write("src/open.s", "nop\n.if 1\n");
+    d.write("src/close.s", ".endif\n");
     // A chain of files deeper than the limit.
     for (int i = 0; i < 40; ++i)
         d.write("src/deep" + std::to_string(i) + ".s", ".include \"deep" + std::to_string(i + 1) + ".s\"\n");
@@ -59,6 +61,11 @@ TEST(KovelInclude, Errors) {
         {"t.s", ".include \"m.s\"\n",
          "kovel:src/bad.s:3: `bogus' (included on line 2 of `src/m.s', in macro `m' called on line "
          "4, included on line 1 of `src/t.s') Error assembling:\nUnrecognized line\n\n"},
+        // A block opened in an included file closes in it.
+        {"t.s", ".include \"open.s\"\n.endif\n",
+         "kovel:src/open.s:2: `.if 1' (included on line 1 of `src/t.s') Error assembling:\n`.if' without `.endif'\n"},
+        {"t.s", ".if 1\n.include \"close.s\"\n",
+         "kovel:src/close.s:1: `.endif' (included on line 2 of `src/t.s') Error assembling:\n`.endif' without `.if'\n"},
         {"t.s", ".include \"none.s\"\n",
          "kovel:src/t.s:1: `.include \"none.s\"' Error assembling:\nCannot read `none.s': No such file or directory\n"},
         {"t.s", ".include \"/dev/zero\"\n",
