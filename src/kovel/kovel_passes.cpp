@@ -544,13 +544,11 @@ void text_second(assembler& a, const directive_text& d, std::vector<uint8_t>& im
     });
 }
 
-// .incbin "file"[, skip[, count]]: the bytes of a file, from `skip` on
-// (0 when absent), `count` of them (the rest when absent). The file is
-// looked for by its name as written when that is absolute, else in the
-// source's directory and then in each -I directory; the first pass reads
-// it, the second writes what it read.
 }  // namespace
 
+// A file of .incbin or .include is looked for by its name as written when
+// that is absolute, else in the directory of `base` (the file being read)
+// and then in each -I directory.
 std::string included_path(const assembler& a, const std::string& base, const std::string& name, int& error) {
     if (!name.empty() && name[0] == '/') return name;
     std::vector<std::string> tries;
@@ -572,6 +570,9 @@ std::string included_path(const assembler& a, const std::string& base, const std
 
 namespace {
 
+// .incbin "file"[, skip[, count]]: the bytes of a file, from `skip` on
+// (0 when absent), `count` of them (the rest when absent); the first pass
+// reads it, the second writes what it read.
 void include_binary(assembler& a, const directive_text& d) {
     // The name: the first string of the operand.
     std::string name;
