@@ -44,6 +44,7 @@ TEST(KovelInclude, Errors) {
     d.write("src/b.s", ".include \"a.s\"\n");
     d.write("src/bad.s", "nop\n\nbogus\n");
     d.write("src/m.s", ".macro m\n.include \"bad.s\"\n.endm\nm\n");
+    d.write("src/mdef.s", ".macro bad_m\nbogus\n.endm\n");
     d.write("src/open.s", "nop\n.if 1\n");
     d.write("src/close.s", ".endif\n");
     // A chain of files deeper than the limit.
@@ -61,6 +62,10 @@ TEST(KovelInclude, Errors) {
         {"t.s", ".include \"m.s\"\n",
          "kovel:src/bad.s:3: `bogus' (included on line 2 of `src/m.s', in macro `m' called on line "
          "4, included on line 1 of `src/t.s') Error assembling:\nUnrecognized line\n\n"},
+        // A macro of an included file, called from the source.
+        {"t.s", ".include \"mdef.s\"\nbad_m\n",
+         "kovel:src/mdef.s:2: `bogus' (in macro `bad_m' called on line 2 of `src/t.s') Error assembling:\n"
+         "Unrecognized line\n\n"},
         // A block opened in an included file closes in it.
         {"t.s", ".include \"open.s\"\n.endif\n",
          "kovel:src/open.s:2: `.if 1' (included on line 1 of `src/t.s') Error assembling:\n`.if' without `.endif'\n"},
