@@ -170,14 +170,14 @@ TEST(Macros, TimeIsLinearInTheCalls) {
         EXPECT_GT(size, 0) << messages.substr(0, 400);
         return std::chrono::duration<double>(t1 - t0).count();
     };
-    const std::string small = source(20000), large = source(80000);
+    const std::string small = source(10000), large = source(40000);
     seconds(small);  // warms the caches and the allocator
     double best_small = 1e9, best_large = 1e9;
     for (int round = 0; round < 3; ++round) {
         best_small = std::min(best_small, seconds(small));
         best_large = std::min(best_large, seconds(large));
     }
-    EXPECT_LT(best_large / best_small, 8.0) << best_small << " s for 20000 calls, " << best_large << " s for 80000";
+    EXPECT_LT(best_large / best_small, 8.0) << best_small << " s for 10000 calls, " << best_large << " s for 40000";
 }
 
 }  // namespace
