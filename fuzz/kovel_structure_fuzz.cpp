@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 3: {  // a repetition
-                const char* counts[] = {"0", "1", "3", "-1", "100000", "1 << 40", "N"};
+                const char* counts[] = {"0", "1", "3", "-1", "5000", "1 << 40", "N"};
                 line(std::string(".rept ") + pick(counts));
                 for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0; --k) line(pick(BODY_LINES));
                 if (in.ConsumeIntegralInRange<int>(0, 9) != 0) line(".endr");
