@@ -269,6 +269,11 @@ size_t name_length(std::string_view text) {
     return n;
 }
 
+// An argument in double quotes without them.
+std::string_view unquoted(std::string_view arg) {
+    return arg.size() >= 2 && arg.front() == '"' && arg.back() == '"' ? arg.substr(1, arg.size() - 2) : arg;
+}
+
 // Where a blank between two arguments parts them: after an operand, before
 // the start of another (a blank next to an operator belongs to the
 // expression: `1 + 2` is one argument, `1 2` two).
@@ -290,8 +295,7 @@ std::vector<std::string_view> split_arguments(std::string_view text, std::vector
     const auto add = [&](size_t end) {
         std::string_view arg = drop_space_end(skip_space(text.substr(at, end - at)));
         if (starts) starts->push_back(size_t(arg.data() - text.data()));
-        if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
-        out.push_back(arg);
+        out.push_back(unquoted(arg));
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -314,7 +318,8 @@ std::vector<std::string_view> split_arguments(std::string_view text, std::vector
         } else if (is_c_space(c) && depth == 0) {
             size_t j = i;
             while (j < text.size() && is_c_space(text[j])) ++j;
-            if (j < text.size() && i > at && parts_arguments(text[i - 1], text[j]) && !skip_space(text.substr(at, i - at)).empty()) {
+            if (j < text.size() && i > at && parts_arguments(text[i - 1], text[j]) &&
+                !skip_space(text.substr(at, i - at)).empty()) {
                 add(i);
                 at = j;
             }
@@ -429,8 +434,7 @@ void define_macro(assembler& a, std::string_view operand) {
         }
         if (!after.empty() && after[0] == '=') {
             std::string_view value = skip_space(after.substr(1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            q.value.assign(value);
+            q.value.assign(unquoted(value));
             after = {};
         }
         if (pn == 0 || q.name[0] == '.' || !after.empty())
@@ -498,8 +502,7 @@ void read_added(assembler& a, reading_frame f, std::string_view text) {
             }
             if (k == names.size())
                 ERROR(a, "Macro `%.*s' has no parameter `%.*s'", int(m.name.size()), m.name.data(), int(n), arg.data());
-            arg = skip_space(arg.substr(n + 1));
-            if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
+            arg = unquoted(skip_space(arg.substr(n + 1)));
         } else {
             k = position++;
             if (k >= m.parameters.size())
@@ -649,7 +652,8 @@ void include_file(assembler& a, std::string_view operand) {
     if (!f.is_regular()) ERROR(a, "Cannot read `%s': not a regular file", name.c_str());
     // A file being read already would include itself again and again.
     for (const reading_frame& r : s.frames) {
-        if (r.kind == frame_kind::include && r.device == f.device() && r.inode == f.inode()) ERROR(a, "File `%s' includes itself", name.c_str());
+        if (r.kind == frame_kind::include && r.device == f.device() && r.inode == f.inode())
+            ERROR(a, "File `%s' includes itself", name.c_str());
     }
     reading_frame& source = s.frames[0];
     if (source.inode == 0 && !a.source_path.empty()) {
@@ -664,7 +668,8 @@ void include_file(assembler& a, std::string_view operand) {
         ERROR(a, "File `%s' includes itself", name.c_str());
     std::string bytes;
     if (!f.read_rest(bytes, error, input_file::ANY_LINE, s.bound + 1))
-        ERROR(a, "Cannot read `%s': %s", name.c_str(), std::strerror(error == INPUT_TOO_LARGE || !error ? EFBIG : error));
+        ERROR(a, "Cannot read `%s': %s", name.c_str(),
+              std::strerror(error == INPUT_TOO_LARGE || !error ? EFBIG : error));
     count_added(a, bytes.size());
     s.names.push_back(path);
     reading_frame r;
@@ -802,7 +807,9 @@ void include_file(assembler& a, std::string_view operand) {
     s.source_count = s.store_count = {};
 }
 
-[[gnu::noinline]] size_t source_size(const assembler& a) { return a.structure ? a.structure->source.size() : a.src.size(); }
+[[gnu::noinline]] size_t source_size(const assembler& a) {
+    return a.structure ? a.structure->source.size() : a.src.size();
+}
 
 [[gnu::noinline]] void note_label(assembler& a, uint32_t name_at, size_t name_size, uint32_t line_at) {
     a.structure->labels.push_back({name_at, uint32_t(name_size), line_at});
