@@ -235,13 +235,14 @@ void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::
             line.to(LINE_FIELD + 2 + 8 + 2 + BYTES_FIELD + 1);
             line.text(text);
             line.end_into(out);
-        }
-        if (at == next_call) [[unlikely]] {
-            const listed_to to = added_rows(a, image, out, {k, call_at, next_call, pc}, at);
-            k = to.k;
-            call_at = to.call;
-            next_call = to.next;
-            pc = to.pc;
+            // A line texts were read from (a call, an .endr, an .include) lays out none of its own.
+            if (at == next_call) [[unlikely]] {
+                const listed_to to = added_rows(a, image, out, {k, call_at, next_call, pc}, at);
+                k = to.k;
+                call_at = to.call;
+                next_call = to.next;
+                pc = to.pc;
+            }
         }
         at = next;
     }
