@@ -22,7 +22,15 @@ uint32_t current_line_at(const assembler& a) {
     return uint32_t(a.passes.complete ? a.passes.line_at : size_t(a.line_text.data() - a.src.data()));
 }
 
-long long line_number_at(const assembler& a, uint32_t line_at) {
+// Where the text being read stands in the order the texts are read (macro
+// expansions and included files where they are read, not where their text
+// is kept): the number of texts laid out before it.
+uint32_t current_place(const assembler& a) {
+    return uint32_t(a.passes.complete ? a.passes.text_index : a.passes.laid.size());
+}
+
+long long line_number_at(assembler& a, uint32_t line_at) {
+    if (a.structure) return structured_line_number(a, line_at);
     return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
 }
 
@@ -31,7 +39,7 @@ long long line_number_at(const assembler& a, uint32_t line_at) {
 uint32_t current_scope(const assembler& a) {
     const local_labels& l = *a.locals;
     if (!a.passes.complete) return uint32_t(a.passes.labels - l.local_count);
-    const uint32_t at = current_line_at(a);
+    const uint32_t at = current_place(a);
     return uint32_t(std::upper_bound(l.ordinary_at.begin(), l.ordinary_at.end(), at) - l.ordinary_at.begin());
 }
 
@@ -150,7 +158,7 @@ bool define_local_label(assembler& a, std::string_view name) {
         } else if (n.defs.size() == 1) {
             a.symbols.sym_hide(n.first_record);
         }
-        n.defs.push_back({line_at, a.pc_curr});
+        n.defs.push_back({uint32_t(a.passes.laid.size()), a.pc_curr});
     } else {
         const uint32_t scope = uint32_t(a.passes.labels - l.local_count);
         std::vector<local_labels::scoped_definition>& defs = l.scoped[name];
@@ -175,7 +183,7 @@ bool label_records::has_record(std::string_view name) {
 
 void local_labels_laid(assembler& a) {
     local_labels& l = *a.locals;
-    if (!l.scoped.empty()) ordinary_label_lines(a, l.ordinary_at);
+    if (!l.scoped.empty()) ordinary_label_places(a, l.ordinary_at);
     if (l.numbers.empty()) return;
     for (const laid_text& t : a.passes.laid) note_references(l, a.src.substr(t.text_at, t.length()));
     for (auto& [name, n] : l.numbers) {
@@ -197,10 +205,10 @@ local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr
         }
     }
     if (n) {
-        const uint32_t at = current_line_at(a);
+        const uint32_t at = current_place(a);
         const auto after = std::upper_bound(n->defs.begin(), n->defs.end(), at,
                                             [](uint32_t x, const local_labels::numeric_definition& d) {
-                                                return x < d.line_at;
+                                                return x < d.place;
                                             });
         if (back && after != n->defs.begin()) {
             addr = std::prev(after)->addr;

@@ -26,7 +26,7 @@ struct assembler;
 
 struct local_labels {
     struct numeric_definition {
-        uint32_t line_at;  // where its line starts in the source
+        uint32_t place;  // the number of texts laid out before it
         uint32_t addr;
     };
     struct numeric {
@@ -46,7 +46,7 @@ struct local_labels {
     size_t kept_count = 0;              // numeric labels that are `kept`
     uint32_t first_label = 0;           // pass_record::first_label of the first pass that defined them
     size_t local_count = 0;             // local labels defined so far by that first pass
-    std::vector<uint32_t> ordinary_at;  // where the lines of the other labels start, for the second pass
+    std::vector<uint32_t> ordinary_at;  // where the other labels stand among the laid-out texts, for the second pass
     // The line and the name of the last warning about a name, which is
     // given once a line (an operand may be read twice to find its end).
     uint32_t warned_at = UINT32_MAX;
@@ -91,8 +91,8 @@ void local_labels_laid(assembler& a);
 enum class local_found : uint8_t { found, not_yet, none };
 local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr);
 
-// The lines on which the labels that are not local stand (the start of
-// each line, in source order), from the source.
-void ordinary_label_lines(const assembler& a, std::vector<uint32_t>& out);
+// Where the labels that are not local stand among the texts the first pass
+// laid out (the number of texts laid out before each, in order).
+void ordinary_label_places(const assembler& a, std::vector<uint32_t>& out);
 
 }  // namespace kovel

@@ -1013,10 +1013,27 @@ constexpr preprocessor_starts PREPROCESSOR_START;
 
 }  // namespace
 
+namespace {
+
+// The labels of a plain source that the first pass defined, in order, each
+// with the number of texts laid out before it: the texts of the lines
+// above its line (a text on its own line follows it).
+template <typename Each>
+void walk_labels_laid(const assembler& a, Each each) {
+    const std::vector<laid_text>& laid = a.passes.laid;
+    size_t before = 0;
+    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
+        while (before < laid.size() && laid[before].line_start() < line_at) ++before;
+        return each(name, line_at, before);
+    });
+}
+
+}  // namespace
+
 [[gnu::noinline]] void labels_so_far(const assembler& a, std::vector<label_place>& out) {
     if (a.passes.labels == 0) return;
-    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
-        out.push_back({uint32_t(name.data() - a.src.data()), uint32_t(name.size()), uint32_t(line_at)});
+    walk_labels_laid(a, [&](std::string_view name, size_t line_at, size_t before) {
+        out.push_back({uint32_t(name.data() - a.src.data()), uint32_t(name.size()), uint32_t(line_at), uint32_t(before)});
         return out.size() < a.passes.labels;
     });
 }
@@ -1112,6 +1129,7 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     for (const laid_text& t : r.laid) {
         r.line_pending = true;
         r.line_at = t.line_start();
+        r.text_index = size_t(&t - r.laid.data());
         const std::string_view text = a.src.substr(t.text_at, t.length());
         if (t.row() < LAID_DIRECTIVE) {
             align(a, 4);
@@ -1131,10 +1149,19 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     return int64_t(a.laid_out);
 }
 
-void ordinary_label_lines(const assembler& a, std::vector<uint32_t>& out) {
+void ordinary_label_places(const assembler& a, std::vector<uint32_t>& out) {
     out.clear();
-    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
-        if (!local_label_name(name)) out.push_back(uint32_t(line_at));
+    if (a.structure) {
+        for (size_t i = 0; i < noted_labels(a); ++i) {
+            std::string_view name;
+            size_t line_at;
+            noted_label(a, i, name, line_at);
+            if (!local_label_name(name)) out.push_back(uint32_t(noted_label_laid(a, i)));
+        }
+        return;
+    }
+    walk_labels_laid(a, [&](std::string_view name, size_t, size_t before) {
+        if (!local_label_name(name)) out.push_back(uint32_t(before));
         return true;
     });
 }

@@ -112,6 +112,7 @@ struct pass_record {
     // line found.
     bool line_pending = false;
     size_t line_at = 0;
+    size_t text_index = 0;  // the laid-out text being written
     size_t counted_at = 0;     // a line start at or before every pending line so far
     int64_t counted_line = 1;  // the number of the line that starts there
     // The conditional blocks open outside the macro expansion or file being read.

@@ -812,7 +812,7 @@ void include_file(assembler& a, std::string_view operand) {
 }
 
 [[gnu::noinline]] void note_label(assembler& a, uint32_t name_at, size_t name_size, uint32_t line_at) {
-    a.structure->labels.push_back({name_at, uint32_t(name_size), line_at});
+    a.structure->labels.push_back({name_at, uint32_t(name_size), line_at, uint32_t(a.passes.laid.size())});
 }
 [[gnu::noinline]] const std::vector<source_call>* source_calls(const assembler& a) {
     return a.structure ? &a.structure->calls : nullptr;
@@ -823,6 +823,7 @@ void noted_label(const assembler& a, size_t i, std::string_view& name, size_t& l
     name = a.src.substr(p.name_at, p.name_size);
     line_at = p.line_at;
 }
+size_t noted_label_laid(const assembler& a, size_t i) { return a.structure->labels[i].laid; }
 
 [[gnu::noinline]] int64_t structured_line_number(assembler& a, size_t line_at) {
     const stretch& t = stretch_at(*a.structure, line_at);

@@ -76,6 +76,7 @@ struct label_place {
     uint32_t name_at;
     uint32_t name_size;
     uint32_t line_at;
+    uint32_t laid;  // the number of texts laid out before it
 };
 // The labels the first pass has defined so far in a plain source (defined
 // with the passes, which read them again from the source).
@@ -83,6 +84,8 @@ void labels_so_far(const assembler& a, std::vector<label_place>& out);
 void note_label(assembler& a, uint32_t name_at, size_t name_size, uint32_t line_at);
 size_t noted_labels(const assembler& a);
 void noted_label(const assembler& a, size_t i, std::string_view& name, size_t& line_at);
+// The number of texts laid out before the noted label `i`.
+size_t noted_label_laid(const assembler& a, size_t i);
 // The number messages give the line that starts at `line_at`.
 int64_t structured_line_number(assembler& a, size_t line_at);
 // locate_line for a source with structure.
