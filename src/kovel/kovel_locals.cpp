@@ -73,26 +73,15 @@ bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
 }
 
 // What the symbol list asks about a name it has no record of: an "@@name"
-// label, or a numeric label defined once and written as "Nb"/"Nf", which
-// answers for a plain N with a warning.
+// label.
 bool aside_lookup(void* context, std::string_view name, uint32_t& addr) {
     assembler& a = *static_cast<assembler*>(context);
-    if (scoped_label_name(name)) return scoped_reference(a, name, addr);
-    if (a.locals->kept_count == 0 || name.empty() || !is_digit(name[0])) return false;
-    const auto it = a.locals->numbers.find(name);
-    if (it == a.locals->numbers.end() || !it->second.kept) return false;
-    addr = it->second.defs[0].addr;
-    if (!warned_here(a, name)) {
-        const int n = int(name.size());
-        const char* d = name.data();
-        WARNING(a, "Label `%.*s' hides the number here: write `%.*sb' or `%.*sf' for the label, `(%.*s)' for the number",
-                n, d, n, d, n, d, n, d);
-    }
-    return true;
+    return scoped_label_name(name) && scoped_reference(a, name, addr);
 }
 
-// Notes every "Nb"/"Nf" in `text` (outside strings) as a reference to N.
-void note_references(local_labels& l, std::string_view text) {
+// Notes every "Nb"/"Nf" of the text of a line (outside strings) as a
+// reference to N.
+void note_references(std::unordered_map<std::string_view, uint32_t>& referred, std::string_view text) {
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         const char c = text[i];
@@ -108,12 +97,31 @@ void note_references(local_labels& l, std::string_view text) {
         }
         size_t e = i;
         while (e < n && is_digit(text[e])) ++e;
-        if (e < n && (text[e] == 'b' || text[e] == 'f') && (e + 1 >= n || !is_name_char(text[e + 1]))) {
-            const auto it = l.numbers.find(text.substr(i, e - i));
-            if (it != l.numbers.end()) it->second.referred = true;
-        }
+        if (e < n && (text[e] == 'b' || text[e] == 'f') && (e + 1 >= n || !is_name_char(text[e + 1])))
+            referred.try_emplace(text.substr(i, e - i), 0);
         i = e;
     }
+}
+
+// The numbers that the source writes as "Nb"/"Nf", from every line of it
+// (a line of a block that .if leaves out too), without its comment: the
+// text stops at a NUL byte and at "#", else at "//", as the line reader
+// cuts it. Each with the symbol of its name that a label hides, if any.
+[[gnu::cold, gnu::noinline]] void find_referred(assembler& a) {
+    local_labels& l = *a.locals;
+    const std::string_view src = a.src;
+    for (size_t at = 0; at < src.size();) {
+        size_t end = src.find('\n', at);
+        if (end == std::string_view::npos) end = src.size();
+        std::string_view line = src.substr(at, end - at);
+        at = end + 1;
+        line = line.substr(0, line.find('\0'));
+        size_t comment = line.find('#');
+        if (comment == std::string_view::npos) comment = line.find("//");
+        note_references(l.referred, line.substr(0, comment));
+    }
+    for (auto& [name, record] : l.referred) record = a.symbols.newest_record(name);
+    l.referred_found = true;
 }
 
 }  // namespace
@@ -121,8 +129,9 @@ void note_references(local_labels& l, std::string_view text) {
 void local_labels::clear() {
     numbers.clear();
     scoped.clear();
+    referred.clear();
+    referred_found = false;
     local_count = 0;
-    kept_count = 0;
     ordinary_at.clear();
     warned_at = UINT32_MAX;
     warned_name.clear();
@@ -140,14 +149,22 @@ bool define_local_label(assembler& a, std::string_view name) {
     }
     const uint32_t line_at = uint32_t(a.line_text.data() - a.src.data());
     if (numeric) {
-        // The first definition is a record of the symbol list, which a
-        // second one hides: a plain N is the number then.
+        if (!l.referred_found) find_referred(a);
+        // The first definition of a number never written as "Nb"/"Nf" is a
+        // record of the symbol list, which a second one hides: a plain N is
+        // the number then. A number written so has no record: a plain N is
+        // the number from the start (and a symbol of its name read with -X
+        // is hidden, as a label hides one).
         const auto [it, first] = l.numbers.try_emplace(name);
         local_labels::numeric& n = it->second;
         if (first) {
-            n.first_record = uint32_t(a.symbols.size());
-            a.symbols.sym_add(name, a.pc_curr);
-        } else if (n.defs.size() == 1) {
+            if (const auto r = l.referred.find(name); r == l.referred.end()) {
+                n.first_record = uint32_t(a.symbols.size());
+                a.symbols.sym_add(name, a.pc_curr);
+            } else if (r->second != 0) {
+                a.symbols.sym_hide(r->second);
+            }
+        } else if (n.defs.size() == 1 && n.first_record != 0) {
             a.symbols.sym_hide(n.first_record);
         }
         n.defs.push_back({line_at, a.pc_curr});
@@ -162,28 +179,24 @@ bool define_local_label(assembler& a, std::string_view name) {
         // It hides a symbol of its name read from a symbol file, as any label does.
         if (const uint32_t record = a.symbols.newest_record(name)) a.symbols.sym_hide(record);
         a.symbols.allow_start('@');
+        a.symbols.set_aside(aside_lookup, &a);
     }
     ++l.local_count;
-    a.symbols.set_aside(aside_lookup, &a);
     return true;
 }
 
+label_records::label_records(const assembler& a) : locals_(a.locals.get()) {}
+
 bool label_records::has_record(std::string_view name) {
     if (scoped_label_name(name)) return false;
-    return !numeric_label_name(name) || numbers_.insert(name).second;
+    if (!numeric_label_name(name)) return true;
+    if (locals_ && locals_->referred.count(name)) return false;
+    return numbers_.insert(name).second;
 }
 
 void local_labels_laid(assembler& a) {
     local_labels& l = *a.locals;
     if (!l.scoped.empty()) ordinary_label_lines(a, l.ordinary_at);
-    if (l.numbers.empty()) return;
-    for (const laid_text& t : a.passes.laid) note_references(l, a.src.substr(t.text_at, t.length()));
-    for (auto& [name, n] : l.numbers) {
-        if (n.defs.size() != 1 || !n.referred) continue;
-        n.kept = true;
-        ++l.kept_count;
-        a.symbols.sym_hide(n.first_record);
-    }
 }
 
 local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr) {
@@ -191,10 +204,7 @@ local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr
     const local_labels::numeric* n = nullptr;
     if (a.locals) {
         const auto it = a.locals->numbers.find(ref.substr(0, ref.size() - 1));
-        if (it != a.locals->numbers.end()) {
-            it->second.referred = true;
-            n = &it->second;
-        }
+        if (it != a.locals->numbers.end()) n = &it->second;
     }
     if (n) {
         const uint32_t at = current_line_at(a);
