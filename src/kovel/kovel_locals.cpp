@@ -3,6 +3,7 @@
 #include "kovel_locals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "kovel.h"
@@ -79,46 +80,72 @@ bool aside_lookup(void* context, std::string_view name, uint32_t& addr) {
     return scoped_label_name(name) && scoped_reference(a, name, addr);
 }
 
-// Notes every "Nb"/"Nf" of the text of a line (outside strings) as a
-// reference to N.
-void note_references(std::unordered_map<std::string_view, uint32_t>& referred, std::string_view text) {
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const char c = text[i];
-        if (c == '"') {
-            for (++i; i < n && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            ++i;
-            continue;
-        }
-        if (!is_digit(c) || (i > 0 && is_name_char(text[i - 1]))) {
-            ++i;
-            continue;
-        }
-        size_t e = i;
-        while (e < n && is_digit(text[e])) ++e;
-        if (e < n && (text[e] == 'b' || text[e] == 'f') && (e + 1 >= n || !is_name_char(text[e + 1])))
-            referred.try_emplace(text.substr(i, e - i), 0);
-        i = e;
-    }
+// The first `c` at or after `p`, or `end`.
+const char* find_char(const char* p, const char* end, char c) {
+    const void* at = std::memchr(p, c, size_t(end - p));
+    return at ? static_cast<const char*>(at) : end;
 }
 
-// The numbers that the source writes as "Nb"/"Nf", from every line of it
-// (a line of a block that .if leaves out too), without its comment: the
-// text stops at a NUL byte and at "#", else at "//", as the line reader
-// cuts it. Each with the symbol of its name that a label hides, if any.
+// The numbers that the source writes as "Nb"/"Nf" (a digit run not after a
+// name character, "b" or "f", no name character after it), on every line of
+// it (a line of a block that .if leaves out too), outside strings and
+// comments: a line's text stops at a NUL byte and at "#", else at "//", as
+// the line reader cuts it. Each with the symbol of its name that a label
+// hides, if any. The letters are looked for, and only the text before a
+// reference on its line is read for comments and strings: once each.
 [[gnu::cold, gnu::noinline]] void find_referred(assembler& a) {
     local_labels& l = *a.locals;
-    const std::string_view src = a.src;
-    for (size_t at = 0; at < src.size();) {
-        size_t end = src.find('\n', at);
-        if (end == std::string_view::npos) end = src.size();
-        std::string_view line = src.substr(at, end - at);
-        at = end + 1;
-        line = line.substr(0, line.find('\0'));
-        size_t comment = line.find('#');
-        if (comment == std::string_view::npos) comment = line.find("//");
-        note_references(l.referred, line.substr(0, comment));
+    const char* const begin = a.src.data();
+    const char* const end = begin + a.src.size();
+    const char* next_b = find_char(begin, end, 'b');
+    const char* next_f = find_char(begin, end, 'f');
+    // The line of the last reference: where it starts and ends (nullptr:
+    // not yet found), how far its text is read, and what was read.
+    const char* line = begin;
+    const char* line_stop = nullptr;
+    const char* read = begin;
+    bool cut = false, in_string = false, escaped = false, hash_later = false;
+    const char* last = begin;  // the last reference
+    while (next_b < end || next_f < end) {
+        const char* q;
+        if (next_b < next_f) {
+            q = next_b;
+            next_b = find_char(q + 1, end, 'b');
+        } else {
+            q = next_f;
+            next_f = find_char(q + 1, end, 'f');
+        }
+        if (q == begin || !is_digit(q[-1]) || (q + 1 < end && is_name_char(q[1]))) continue;
+        const char* p = q - 1;
+        while (p > begin && is_digit(p[-1])) --p;
+        if (p > begin && is_name_char(p[-1])) continue;
+        if (const void* nl = memrchr(last, '\n', size_t(p - last))) {
+            line = static_cast<const char*>(nl) + 1;
+            line_stop = nullptr;
+            read = line;
+            cut = in_string = escaped = hash_later = false;
+        }
+        last = p;
+        if (!line_stop) line_stop = find_char(line, end, '\n');
+        for (; read < p && !cut; ++read) {
+            const char c = *read;
+            if (c == '#' || c == '\0') {
+                cut = true;
+            } else if (c == '/' && read[1] == '/' && !hash_later) {
+                // "//" starts a comment unless a "#" comes later in the line's text.
+                const char* h = read + 2;
+                while (h < line_stop && *h != '#' && *h != '\0') ++h;
+                hash_later = h < line_stop && *h == '#';
+                cut = !hash_later;
+            } else if (escaped) {
+                escaped = false;
+            } else if (c == '"') {
+                in_string = !in_string;
+            } else if (c == '\\' && in_string) {
+                escaped = true;
+            }
+        }
+        if (!cut && !in_string) l.referred.try_emplace(std::string_view(p, size_t(q - p)), 0);
     }
     for (auto& [name, record] : l.referred) record = a.symbols.newest_record(name);
     l.referred_found = true;

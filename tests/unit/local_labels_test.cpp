@@ -110,8 +110,9 @@ TEST(LocalLabels, PlainNumbers) {
          {0x24080004, 0, 0, 0, 0x1400FFFC},
          ""},
         {"written 10f only in a comment or a string: a label as ever",
-         "10: nop\n addiu t0, zero, 10  # 10f\n addiu t0, zero, 10  // 10b\n .ascii \"10b\"\n .align 2\n",
-         {0, 0x24080080, 0x24080080, 0x31306200},
+         "10: nop\n addiu t0, zero, 10  # 10f\n addiu t0, zero, 10  // 10b\n .ascii \"10b\", \"\\\"10f\"\n"
+         " .align 2\n",
+         {0, 0x24080080, 0x24080080, 0x31306222, 0x31306600},
          ""},
         {"written 10b in a block that .if leaves out: local all the same",
          "10: nop\n.if 0\n beq r0, r0, 10b\n.endif\n addiu t0, zero, 10\n",
