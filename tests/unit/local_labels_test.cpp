@@ -119,6 +119,11 @@ TEST(LocalLabels, PlainNumbers) {
          {0, 0x2408000A},
          ""},
         {".word reads the number first, with or without local labels", "10: nop\n10: .word 10\n", {0, 10}, ""},
+        // A label written 1b has no symbol record: the repeat is matched
+        // to the lines of the records all the same.
+        {"a label defined twice beside one written 1b",
+         "1: nop\n beq r0, r0, 1b\nfoo: nop\n2: nop\nfoo: nop\n1: nop\n2: nop\n", {},
+         error(5, "foo: nop", "Label `foo' already defined on line 3")},
     });
     // A symbol read with -X is hidden by the label of its name, which is
     // local: a plain 1 is the number.
