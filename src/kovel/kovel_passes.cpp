@@ -805,7 +805,7 @@ void walk_labels(const assembler& a, size_t index, size_t line_at, size_t from, 
     const uint32_t first = a.passes.first_label;
     size_t at = first, first_line_at = 0, later_line_at = 0;
     std::string_view later;
-    label_records records;
+    label_records records(a);
     walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
         if (!records.has_record(name)) return true;
         if (at == repeat.earlier) first_line_at = line_at;
@@ -1171,7 +1171,7 @@ int64_t source_label_line(assembler& a, std::string_view name) {
     const uint32_t first = a.passes.first_label;
     if (record < first || first == 0) return 0;
     size_t at = first, line_at = 0;
-    label_records records;
+    label_records records(a);
     walk_labels(a, 0, 0, 0, [&](std::string_view label, size_t line) {
         if (!records.has_record(label)) return true;
         line_at = line;
