@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kovel.h"
+#include "listing_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view source(reinterpret_cast<const char*>(data), size);
@@ -17,17 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   false, &listing);
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
     if (n < 0) return 0;
-    size_t lines = 0, rows = 0;
+    size_t lines = 0;
     for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
     if (size > 0 && data[size - 1] != '\n') ++lines;
-    // The rows after the heading and the column names, up to the blank line before the symbols.
-    size_t at = listing.find('\n', listing.find('\n', listing.find('\n') + 1) + 1) + 1;
-    while (at < listing.size() && listing[at] != '\n') {
-        const size_t end = listing.find('\n', at);
-        if (end == std::string::npos) __builtin_trap();
-        if (listing.compare(at, 6, "      ") != 0) ++rows;
-        at = end + 1;
-    }
-    if (rows != lines) __builtin_trap();
+    if (numbered_listing_rows(listing) != lines) __builtin_trap();
     return 0;
 }

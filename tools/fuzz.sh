@@ -17,7 +17,8 @@ seconds=${2:?seconds}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build-fuzz
 work=$bin/fuzz
-targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz kovel_expression_fuzz dunvik_fuzz dunvik_roundtrip_fuzz)
+targets=(kovel_fuzz kovel_symbols_fuzz kovel_lines_fuzz kovel_expression_fuzz kovel_structure_fuzz dunvik_fuzz
+  dunvik_roundtrip_fuzz)
 cd "$root"
 
 for t in "${targets[@]}"; do
@@ -36,6 +37,7 @@ directives=$(sed -n '/^constexpr directive DIRECTIVES\[\] = {/,/^};/s/^ *{\("\.[
   "$bin/fuzz_dictionary"
   printf '%s\n' "$directives"
   printf '"%s"\n' '%hi(' '%lo(' '[' ']' '(' ')' , : '#' // 0x ADDRESS_START ' = ' .if .ifdef .ifndef .elseif .else .endif '#define' 1: 1b 1f @@
+  printf '"%s"\n' .macro .endm .exitm .rept .irp .endr .include '\\@' '\\()' ':req' ':vararg' '# 1 \"' '#line '
 } >"$work/kovel.dict"
 {
   cat "$work/kovel.dict"

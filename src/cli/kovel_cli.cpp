@@ -24,7 +24,7 @@ int usage_exit(const cli_io& io, const char* prog, int status) {
                            "-l FILE      Write a listing of the assembly to FILE",
                            "-m SIZE      Fail when the image is larger than SIZE bytes",
                            "-D NAME=VALUE Define a constant before the source",
-                           "-I DIR       Look for .incbin files in DIR too"},
+                           "-I DIR       Look for .include and .incbin files in DIR too"},
                           status);
 }
 

@@ -15,6 +15,7 @@
 #include "kovel_constants.h"
 #include "kovel_locals.h"
 #include "kovel_passes.h"
+#include "kovel_structure.h"
 #include "rsp_word.h"
 #include "sym.h"
 
@@ -50,8 +51,13 @@ struct assembler {
     bool warnings_are_errors = false;  // a warning is reported and ends the run as an error
     pass_record passes;     // what the first pass laid out for the second
     std::unique_ptr<local_labels> locals;  // numeric and "@@" labels, once the source defines one
+    // Macros, repetitions, includes and line markers, from the first of
+    // them on (kovel_structure.h); none in a plain source.
+    std::unique_ptr<structure_state, structure_deleter> structure;
+    size_t read_end = 0;  // where the text the first pass reads ends
 
     assembler(std::string_view name, std::string_view source, uint32_t pc, std::string& msgs);
+    ~assembler();
 };
 
 // A new state for one source, with the head symbol "ADDRESS_START" at `pc`;

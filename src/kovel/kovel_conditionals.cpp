@@ -68,7 +68,8 @@ bool conditional_line(assembler& a, std::string_view text) {
         set_active(a, r.active && value);
     };
     const auto top = [&](const char* what) -> conditional_frame& {
-        if (r.conditions.empty()) ERROR(a, "`%s' without `.if'", what);
+        // A block opened outside a macro expansion or an included file is closed outside it.
+        if (r.conditions.size() <= r.conditions_base) ERROR(a, "`%s' without `.if'", what);
         return r.conditions.back();
     };
     switch (k) {

@@ -102,7 +102,7 @@ private:
 // The bytes from `start` to `end` as rows: as words where the line's texts
 // write words (and they are whole words at a word address), else as bytes. The first row goes on `r`, which
 // holds the line's number and address; the others get their own address.
-void put_bytes(row& r, std::string& out, const std::vector<uint8_t>& image, uint32_t pc_base, uint32_t start,
+[[gnu::always_inline]] inline void put_bytes(row& r, std::string& out, const std::vector<uint8_t>& image, uint32_t pc_base, uint32_t start,
                uint32_t end, bool as_words, std::string_view source) {
     const uint32_t length = end - start;
     const bool words = as_words && (start & 3u) == 0 && (length & 3u) == 0;
@@ -140,11 +140,58 @@ std::string_view shown(std::string_view line) {
     return line;
 }
 
+// Where the listing stands in the laid-out texts (`k`) and in the lines
+// that texts were read from (`call`, the next of them starting at `next`,
+// or none), and the address after the last text listed.
+struct listed_to {
+    size_t k;
+    size_t call;
+    size_t next;
+    uint32_t pc;
+};
+
+// The start of the line of `calls[call]`, or none.
+size_t call_line(const std::vector<source_call>* calls, size_t call) {
+    return calls && call < calls->size() ? (*calls)[call].line_at : SIZE_MAX;
+}
+
+// The rows of the texts read from the source's line at `at` inside it (a
+// macro's expansion, the rest of a repetition, an included file): each line
+// that wrote, with its address, its bytes and its text, and no line number.
+[[gnu::cold, gnu::noinline]] listed_to added_rows(const assembler& a, const std::vector<uint8_t>& image,
+                                                  std::string& out, listed_to to, size_t at) {
+    const pass_record& r = a.passes;
+    const std::vector<source_call>& calls = *source_calls(a);
+    while (to.call < calls.size() && calls[to.call].line_at == at) ++to.call;
+    to.next = call_line(&calls, to.call);
+    const size_t limit = to.call < calls.size() ? calls[to.call].laid : r.laid.size();
+    const size_t source_end = source_size(a);
+    row line;
+    size_t& k = to.k;
+    while (k < limit && (r.laid[k].line_start() >= source_end || r.laid[k].line_start() <= at)) {
+        const size_t from = k, line_start = r.laid[k].line_start();
+        while (k < r.laid.size() && r.laid[k].line_start() == line_start) ++k;
+        const size_t end = a.src.find('\n', line_start);
+        line.blanks(LINE_FIELD + 2);
+        line.hex(r.extents[from].start);
+        line.blanks(2);
+        to.pc = r.extents[k - 1].end;
+        bool words = true;
+        for (size_t i = from; i < k; ++i)
+            words = words && (r.extents[i].words || r.extents[i].start == r.extents[i].end);
+        put_bytes(line, out, image, a.pc_base, r.extents[from].start, to.pc, words,
+                  shown(a.src.substr(line_start, end - line_start)));
+    }
+    return to;
+}
+
 }  // namespace
 
 void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::string& out) {
     const pass_record& r = a.passes;
-    const std::string_view src = a.src;
+    // The source as given; the lines of macro expansions, repetitions and
+    // included files follow the line they were read from, without a number.
+    const std::string_view src = a.src.substr(0, source_size(a));
     appendf(out, "kovel listing of `%s', from 0x%08X\n\n", a.filename.c_str(), unsigned(a.pc_base));
     row line;
     line.text("  line  address   bytes");
@@ -158,6 +205,7 @@ void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::
     size_t k = 0;  // the next laid-out text
     uint32_t pc = a.pc_base;
     line_counter number;
+    size_t call_at = 0, next_call = call_line(source_calls(a), 0);
     for (size_t at = 0; at < src.size();) {
         const size_t nl = src.find('\n', at);
         const size_t next = nl == std::string_view::npos ? src.size() : nl + 1;
@@ -187,6 +235,14 @@ void append_listing(const assembler& a, const std::vector<uint8_t>& image, std::
             line.to(LINE_FIELD + 2 + 8 + 2 + BYTES_FIELD + 1);
             line.text(text);
             line.end_into(out);
+            // A line texts were read from (a call, an .endr, an .include) lays out none of its own.
+            if (at == next_call) [[unlikely]] {
+                const listed_to to = added_rows(a, image, out, {k, call_at, next_call, pc}, at);
+                k = to.k;
+                call_at = to.call;
+                next_call = to.next;
+                pc = to.pc;
+            }
         }
         at = next;
     }

@@ -3,6 +3,7 @@
 #include "kovel_locals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "kovel.h"
@@ -22,7 +23,15 @@ uint32_t current_line_at(const assembler& a) {
     return uint32_t(a.passes.complete ? a.passes.line_at : size_t(a.line_text.data() - a.src.data()));
 }
 
-long long line_number_at(const assembler& a, uint32_t line_at) {
+// Where the text being read stands in the order the texts are read (macro
+// expansions and included files where they are read, not where their text
+// is kept): the number of texts laid out before it.
+uint32_t current_place(const assembler& a) {
+    return uint32_t(a.passes.complete ? a.passes.text_index : a.passes.laid.size());
+}
+
+long long line_number_at(assembler& a, uint32_t line_at) {
+    if (a.structure) return structured_line_number(a, line_at);
     return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
 }
 
@@ -31,7 +40,7 @@ long long line_number_at(const assembler& a, uint32_t line_at) {
 uint32_t current_scope(const assembler& a) {
     const local_labels& l = *a.locals;
     if (!a.passes.complete) return uint32_t(a.passes.labels - l.local_count);
-    const uint32_t at = current_line_at(a);
+    const uint32_t at = current_place(a);
     return uint32_t(std::upper_bound(l.ordinary_at.begin(), l.ordinary_at.end(), at) - l.ordinary_at.begin());
 }
 
@@ -73,47 +82,81 @@ bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
 }
 
 // What the symbol list asks about a name it has no record of: an "@@name"
-// label, or a numeric label defined once and written as "Nb"/"Nf", which
-// answers for a plain N with a warning.
+// label.
 bool aside_lookup(void* context, std::string_view name, uint32_t& addr) {
     assembler& a = *static_cast<assembler*>(context);
-    if (scoped_label_name(name)) return scoped_reference(a, name, addr);
-    if (a.locals->kept_count == 0 || name.empty() || !is_digit(name[0])) return false;
-    const auto it = a.locals->numbers.find(name);
-    if (it == a.locals->numbers.end() || !it->second.kept) return false;
-    addr = it->second.defs[0].addr;
-    if (!warned_here(a, name)) {
-        const int n = int(name.size());
-        const char* d = name.data();
-        WARNING(a, "Label `%.*s' hides the number here: write `%.*sb' or `%.*sf' for the label, `(%.*s)' for the number",
-                n, d, n, d, n, d, n, d);
-    }
-    return true;
+    return scoped_label_name(name) && scoped_reference(a, name, addr);
 }
 
-// Notes every "Nb"/"Nf" in `text` (outside strings) as a reference to N.
-void note_references(local_labels& l, std::string_view text) {
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const char c = text[i];
-        if (c == '"') {
-            for (++i; i < n && text[i] != '"'; ++i)
-                if (text[i] == '\\') ++i;
-            ++i;
-            continue;
+// The first `c` at or after `p`, or `end`.
+const char* find_char(const char* p, const char* end, char c) {
+    const void* at = std::memchr(p, c, size_t(end - p));
+    return at ? static_cast<const char*>(at) : end;
+}
+
+// The numbers that the source writes as "Nb"/"Nf" (a digit run not after a
+// name character, "b" or "f", no name character after it), on every line of
+// it (a line of a block that .if leaves out too), outside strings and
+// comments: a line's text stops at a NUL byte and at "#", else at "//", as
+// the line reader cuts it. Each with the symbol of its name that a label
+// hides, if any. The letters are looked for, and only the text before a
+// reference on its line is read for comments and strings: once each.
+[[gnu::cold, gnu::noinline]] void find_referred(assembler& a) {
+    local_labels& l = *a.locals;
+    const char* const begin = a.src.data();
+    const char* const end = begin + a.src.size();
+    const char* next_b = find_char(begin, end, 'b');
+    const char* next_f = find_char(begin, end, 'f');
+    // The line of the last reference: where it starts and ends (nullptr:
+    // not yet found), how far its text is read, and what was read.
+    const char* line = begin;
+    const char* line_stop = nullptr;
+    const char* read = begin;
+    bool cut = false, in_string = false, escaped = false, hash_later = false;
+    const char* last = begin;  // the last reference
+    while (next_b < end || next_f < end) {
+        const char* q;
+        if (next_b < next_f) {
+            q = next_b;
+            next_b = find_char(q + 1, end, 'b');
+        } else {
+            q = next_f;
+            next_f = find_char(q + 1, end, 'f');
         }
-        if (!is_digit(c) || (i > 0 && is_name_char(text[i - 1]))) {
-            ++i;
-            continue;
+        if (q == begin || !is_digit(q[-1]) || (q + 1 < end && is_name_char(q[1]))) continue;
+        const char* p = q - 1;
+        while (p > begin && is_digit(p[-1])) --p;
+        if (p > begin && is_name_char(p[-1])) continue;
+        if (const void* nl = memrchr(last, '\n', size_t(p - last))) {
+            line = static_cast<const char*>(nl) + 1;
+            line_stop = nullptr;
+            read = line;
+            cut = in_string = escaped = hash_later = false;
         }
-        size_t e = i;
-        while (e < n && is_digit(text[e])) ++e;
-        if (e < n && (text[e] == 'b' || text[e] == 'f') && (e + 1 >= n || !is_name_char(text[e + 1]))) {
-            const auto it = l.numbers.find(text.substr(i, e - i));
-            if (it != l.numbers.end()) it->second.referred = true;
+        last = p;
+        if (!line_stop) line_stop = find_char(line, end, '\n');
+        for (; read < p && !cut; ++read) {
+            const char c = *read;
+            if (c == '#' || c == '\0') {
+                cut = true;
+            } else if (c == '/' && read[1] == '/' && !hash_later) {
+                // "//" starts a comment unless a "#" comes later in the line's text.
+                const char* h = read + 2;
+                while (h < line_stop && *h != '#' && *h != '\0') ++h;
+                hash_later = h < line_stop && *h == '#';
+                cut = !hash_later;
+            } else if (escaped) {
+                escaped = false;
+            } else if (c == '"') {
+                in_string = !in_string;
+            } else if (c == '\\' && in_string) {
+                escaped = true;
+            }
         }
-        i = e;
+        if (!cut && !in_string) l.referred.try_emplace(std::string_view(p, size_t(q - p)), 0);
     }
+    for (auto& [name, record] : l.referred) record = a.symbols.newest_record(name);
+    l.referred_found = true;
 }
 
 }  // namespace
@@ -121,8 +164,9 @@ void note_references(local_labels& l, std::string_view text) {
 void local_labels::clear() {
     numbers.clear();
     scoped.clear();
+    referred.clear();
+    referred_found = false;
     local_count = 0;
-    kept_count = 0;
     ordinary_at.clear();
     warned_at = UINT32_MAX;
     warned_name.clear();
@@ -140,17 +184,25 @@ bool define_local_label(assembler& a, std::string_view name) {
     }
     const uint32_t line_at = uint32_t(a.line_text.data() - a.src.data());
     if (numeric) {
-        // The first definition is a record of the symbol list, which a
-        // second one hides: a plain N is the number then.
+        if (!l.referred_found) find_referred(a);
+        // The first definition of a number never written as "Nb"/"Nf" is a
+        // record of the symbol list, which a second one hides: a plain N is
+        // the number then. A number written so has no record: a plain N is
+        // the number from the start (and a symbol of its name read with -X
+        // is hidden, as a label hides one).
         const auto [it, first] = l.numbers.try_emplace(name);
         local_labels::numeric& n = it->second;
         if (first) {
-            n.first_record = uint32_t(a.symbols.size());
-            a.symbols.sym_add(name, a.pc_curr);
-        } else if (n.defs.size() == 1) {
+            if (const auto r = l.referred.find(name); r == l.referred.end()) {
+                n.first_record = uint32_t(a.symbols.size());
+                a.symbols.sym_add(name, a.pc_curr);
+            } else if (r->second != 0) {
+                a.symbols.sym_hide(r->second);
+            }
+        } else if (n.defs.size() == 1 && n.first_record != 0) {
             a.symbols.sym_hide(n.first_record);
         }
-        n.defs.push_back({line_at, a.pc_curr});
+        n.defs.push_back({uint32_t(a.passes.laid.size()), a.pc_curr});
     } else {
         const uint32_t scope = uint32_t(a.passes.labels - l.local_count);
         std::vector<local_labels::scoped_definition>& defs = l.scoped[name];
@@ -162,28 +214,24 @@ bool define_local_label(assembler& a, std::string_view name) {
         // It hides a symbol of its name read from a symbol file, as any label does.
         if (const uint32_t record = a.symbols.newest_record(name)) a.symbols.sym_hide(record);
         a.symbols.allow_start('@');
+        a.symbols.set_aside(aside_lookup, &a);
     }
     ++l.local_count;
-    a.symbols.set_aside(aside_lookup, &a);
     return true;
 }
 
+label_records::label_records(const assembler& a) : locals_(a.locals.get()) {}
+
 bool label_records::has_record(std::string_view name) {
     if (scoped_label_name(name)) return false;
-    return !numeric_label_name(name) || numbers_.insert(name).second;
+    if (!numeric_label_name(name)) return true;
+    if (locals_ && locals_->referred.count(name)) return false;
+    return numbers_.insert(name).second;
 }
 
 void local_labels_laid(assembler& a) {
     local_labels& l = *a.locals;
-    if (!l.scoped.empty()) ordinary_label_lines(a, l.ordinary_at);
-    if (l.numbers.empty()) return;
-    for (const laid_text& t : a.passes.laid) note_references(l, a.src.substr(t.text_at, t.length()));
-    for (auto& [name, n] : l.numbers) {
-        if (n.defs.size() != 1 || !n.referred) continue;
-        n.kept = true;
-        ++l.kept_count;
-        a.symbols.sym_hide(n.first_record);
-    }
+    if (!l.scoped.empty()) ordinary_label_places(a, l.ordinary_at);
 }
 
 local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr) {
@@ -191,16 +239,13 @@ local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr
     const local_labels::numeric* n = nullptr;
     if (a.locals) {
         const auto it = a.locals->numbers.find(ref.substr(0, ref.size() - 1));
-        if (it != a.locals->numbers.end()) {
-            it->second.referred = true;
-            n = &it->second;
-        }
+        if (it != a.locals->numbers.end()) n = &it->second;
     }
     if (n) {
-        const uint32_t at = current_line_at(a);
+        const uint32_t at = current_place(a);
         const auto after = std::upper_bound(n->defs.begin(), n->defs.end(), at,
                                             [](uint32_t x, const local_labels::numeric_definition& d) {
-                                                return x < d.line_at;
+                                                return x < d.place;
                                             });
         if (back && after != n->defs.begin()) {
             addr = std::prev(after)->addr;

@@ -8,8 +8,9 @@
 // A numeric label defined once and never written as "Nb" or "Nf" stays an
 // ordinary label (its name hides the number where a name comes first).
 // Once it is local (defined more than once, or written as "Nb"/"Nf"), a
-// plain N is the number N; a label defined once and written as "Nb"/"Nf"
-// still answers for a plain N, with a warning.
+// plain N is the number N. Which numbers the source writes as "Nb"/"Nf" is
+// found when it defines its first numeric label, so that a label written
+// so is local from its first definition on, in both passes.
 #pragma once
 
 #include <cstddef>
@@ -26,14 +27,12 @@ struct assembler;
 
 struct local_labels {
     struct numeric_definition {
-        uint32_t line_at;  // where its line starts in the source
+        uint32_t place;  // the number of texts laid out before it
         uint32_t addr;
     };
     struct numeric {
         std::vector<numeric_definition> defs;  // in source order
-        uint32_t first_record = 0;             // the symbol record of the first
-        bool referred = false;                 // written as "Nb" or "Nf" somewhere
-        bool kept = false;                     // defined once and referred to: a plain N finds it, with a warning
+        uint32_t first_record = 0;             // the symbol record of the first; 0: none (written as "Nb"/"Nf")
     };
     struct scoped_definition {
         uint32_t scope;  // the number of other labels defined before it
@@ -43,10 +42,15 @@ struct local_labels {
     // By name (names in the source).
     std::unordered_map<std::string_view, numeric> numbers;
     std::unordered_map<std::string_view, std::vector<scoped_definition>> scoped;
-    size_t kept_count = 0;              // numeric labels that are `kept`
+    // The numbers written as "Nb" or "Nf" somewhere in the source (outside
+    // comments and strings), once `referred_found`; each with the newest
+    // symbol record of its name that stood before its first definition (read
+    // with -X), which that definition hides, or 0.
+    std::unordered_map<std::string_view, uint32_t> referred;
+    bool referred_found = false;
     uint32_t first_label = 0;           // pass_record::first_label of the first pass that defined them
     size_t local_count = 0;             // local labels defined so far by that first pass
-    std::vector<uint32_t> ordinary_at;  // where the lines of the other labels start, for the second pass
+    std::vector<uint32_t> ordinary_at;  // where the other labels stand among the laid-out texts, for the second pass
     // The line and the name of the last warning about a name, which is
     // given once a line (an operand may be read twice to find its end).
     uint32_t warned_at = UINT32_MAX;
@@ -72,17 +76,18 @@ inline bool local_label_name(std::string_view name) { return numeric_label_name(
 // number's first.
 class label_records {
 public:
+    explicit label_records(const assembler& a);
     bool has_record(std::string_view name);
 
 private:
+    const local_labels* locals_;
     std::unordered_set<std::string_view> numbers_;
 };
 
 // Defines the label `name` at pc_curr when it is a local label's name;
 // false (nothing done) for any other name. Throws source_error.
 bool define_local_label(assembler& a, std::string_view name);
-// The end of the first pass: the numeric labels written as "Nb"/"Nf" are
-// found, and where the other labels stand.
+// The end of the first pass: where the other labels stand is found.
 void local_labels_laid(assembler& a);
 
 // A reference "Nb" or "Nf" (`ref`: the digits and the letter), read on the
@@ -91,8 +96,8 @@ void local_labels_laid(assembler& a);
 enum class local_found : uint8_t { found, not_yet, none };
 local_found numeric_reference(assembler& a, std::string_view ref, uint32_t& addr);
 
-// The lines on which the labels that are not local stand (the start of
-// each line, in source order), from the source.
-void ordinary_label_lines(const assembler& a, std::vector<uint32_t>& out);
+// Where the labels that are not local stand among the texts the first pass
+// laid out (the number of texts laid out before each, in order).
+void ordinary_label_places(const assembler& a, std::vector<uint32_t>& out);
 
 }  // namespace kovel

@@ -19,8 +19,19 @@ namespace {
 // line end.
 void report(assembler& a, const char* kind, const char* fmt, va_list ap) {
     if (a.passes.line_pending) locate_line(a);
-    appendf(*a.messages, "kovel:%s:%lld: `%.*s' %s:\n", a.filename.c_str(), static_cast<long long>(a.line_number),
-            int(a.line_text.size()), a.line_text.data(), kind);
+    if (a.structure) [[unlikely]] {
+        // The file the line is of, and the macro calls and includes it was read through (before
+        // the kind, so that the header ends as every other does).
+        std::string_view file;
+        std::string context;
+        message_place(a, file, context);
+        appendf(*a.messages, "kovel:%.*s:%lld: `%.*s'%s %s:\n", int(file.size()), file.data(),
+                static_cast<long long>(a.line_number), int(a.line_text.size()), a.line_text.data(), context.c_str(),
+                kind);
+    } else {
+        appendf(*a.messages, "kovel:%s:%lld: `%.*s' %s:\n", a.filename.c_str(),
+                static_cast<long long>(a.line_number), int(a.line_text.size()), a.line_text.data(), kind);
+    }
     vappendf(*a.messages, fmt, ap);
     *a.messages += '\n';
 }

@@ -15,6 +15,7 @@
 #include "file_read.h"
 #include "kovel.h"
 #include "kovel_keywords.h"
+#include "kovel_lines.h"
 #include "kovel_listing.h"
 #include "kovel_operands.h"
 #include "kovel_pseudo.h"
@@ -25,67 +26,6 @@
 namespace kovel {
 
 namespace {
-
-// The line that starts at `pos`, prepared: the line end and the white space
-// before it go, comments are cut ("#" first, else "//"), text stops at a NUL
-// byte. Gives the line, how many characters stand before its line end, and
-// where the next line starts; one scan finds the line end, a NUL byte and
-// the comment marks together. The scan ends one character past the longest
-// line: a line that is longer gives that many characters (and no next
-// line), however far it runs. (Results go out through references, so that
-// they reach their places without a round trip through memory.)
-[[gnu::always_inline]] inline void prepare_line(std::string_view src, size_t pos, std::string_view& out,
-                                                size_t& raw_size, size_t& next) {
-    const char* const begin = src.data() + pos;
-    const char* const end = src.data() + std::min(src.size(), pos + LINE_MAX_CHARS + 1);
-    const char* hash = nullptr;
-    const char* slashes = nullptr;
-    const char* nul = nullptr;
-    const char* q = begin;
-    for (; (q = next_line_special(q, end)) < end; ++q) {
-        const char c = *q;
-        if (c == '\n') break;
-        if (c == '#') {
-            if (!hash) hash = q;
-        } else if (c == '/') {
-            if (!slashes && q + 1 < end && q[1] == '/') slashes = q;
-        } else if (!nul) {
-            nul = q;
-        }
-    }
-    const bool nl = q < end;  // else the source ends, or the line is too long
-    std::string_view line(begin, size_t(q - begin));
-    raw_size = line.size();
-    // Text stops at a NUL byte, as it would in a C string.
-    if (nul)
-        line = line.substr(0, size_t(nul - begin));
-    else if (nl)
-        line = drop_space_end(line);
-    const char* const line_end = begin + line.size();
-    if (hash && hash < line_end)
-        line = line.substr(0, size_t(hash - begin));
-    else if (slashes && slashes + 1 < line_end)
-        line = line.substr(0, size_t(slashes - begin));
-    out = line;
-    next = nl ? size_t(q - src.data()) + 1 : src.size();
-}
-
-// Reads the next line of the current pass and prepares it. Sets line_text
-// and returns the text without its leading white space; false at the end of
-// the source.
-bool next_line(assembler& a, std::string_view& text) {
-    if (a.src_pos >= a.src.size()) return false;
-    const size_t start = a.src_pos;
-    size_t raw_size;
-    prepare_line(a.src, start, a.line_text, raw_size, a.src_pos);
-    ++a.line_number;
-    if (raw_size > LINE_MAX_CHARS) {
-        a.line_text = a.src.substr(start, LINE_MAX_CHARS);
-        ERROR(a, "Line too long (more than %d characters)", int(LINE_MAX_CHARS));
-    }
-    text = skip_space(a.line_text);
-    return true;
-}
 
 // Moves the location counter on by `n` bytes. Addresses wrap around; the
 // image, which holds every byte from the start on, may not grow past its
@@ -605,16 +545,16 @@ void text_second(assembler& a, const directive_text& d, std::vector<uint8_t>& im
     });
 }
 
-// .incbin "file"[, skip[, count]]: the bytes of a file, from `skip` on
-// (0 when absent), `count` of them (the rest when absent). The file is
-// looked for by its name as written when that is absolute, else in the
-// source's directory and then in each -I directory; the first pass reads
-// it, the second writes what it read.
-std::string included_path(const assembler& a, const std::string& name, int& error) {
+}  // namespace
+
+// A file of .incbin or .include is looked for by its name as written when
+// that is absolute, else in the directory of `base` (the file being read)
+// and then in each -I directory.
+std::string included_path(const assembler& a, const std::string& base, const std::string& name, int& error) {
     if (!name.empty() && name[0] == '/') return name;
     std::vector<std::string> tries;
-    const size_t slash = a.source_path.rfind('/');
-    tries.push_back(slash == std::string::npos ? name : a.source_path.substr(0, slash + 1) + name);
+    const size_t slash = base.rfind('/');
+    tries.push_back(slash == std::string::npos ? name : base.substr(0, slash + 1) + name);
     for (const std::string& dir : a.include_dirs) tries.push_back(dir + (dir.empty() || dir.back() == '/' ? "" : "/") + name);
     error = ENOENT;
     for (const std::string& path : tries) {
@@ -629,6 +569,11 @@ std::string included_path(const assembler& a, const std::string& name, int& erro
     return {};
 }
 
+namespace {
+
+// .incbin "file"[, skip[, count]]: the bytes of a file, from `skip` on
+// (0 when absent), `count` of them (the rest when absent); the first pass
+// reads it, the second writes what it read.
 void include_binary(assembler& a, const directive_text& d) {
     // The name: the first string of the operand.
     std::string name;
@@ -643,7 +588,7 @@ void include_binary(assembler& a, const directive_text& d) {
         ERROR(a, "Syntax error: `.incbin' takes a file name in double quotes, perhaps a skip and a count");
     const uint64_t skip = op[1].empty() ? 0 : layout_value(a, op[1], "skip", false);
     int error = 0;
-    const std::string path = included_path(a, name, error);
+    const std::string path = included_path(a, reading_path(a), name, error);
     input_file f;
     std::string bytes;
     if (path.empty() || !f.open(path, error))
@@ -795,7 +740,17 @@ constexpr size_t LAID_RESERVE_MAX = (size_t(64) << 20) / sizeof(laid_text);
 // lay_text classifies them (after a first pass every text is one it laid
 // out or a label).
 template <typename Each>
-void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
+void walk_labels(const assembler& a, size_t index, size_t line_at, size_t from, Each each) {
+    if (a.structure) [[unlikely]] {
+        // Labels in macros and included files are not read again: the first pass noted where each stands.
+        for (size_t i = index; i < noted_labels(a); ++i) {
+            std::string_view name;
+            size_t at;
+            noted_label(a, i, name, at);
+            if (!each(name, at)) return;
+        }
+        return;
+    }
     const std::string_view src = a.src;
     const std::vector<skipped_lines>& skipped = a.passes.skipped;
     size_t next_skip = 0;
@@ -835,7 +790,7 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     r.run_count = 0;
     if (count == 0) return;
     size_t seen = 0;
-    walk_labels(a, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
+    walk_labels(a, r.labels - count, r.run_line_at, r.run_name_at, [&](std::string_view name, size_t line_at) {
         report_at_line(a, uint32_t(line_at), [&] {
             WARNING(a, "Label `%.*s' stays at 0x%x, but the %s after it is aligned to 0x%x", int(name.size()),
                     name.data(), unsigned(a.pc_curr), what, unsigned(a.pc_curr + pad));
@@ -850,8 +805,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     const uint32_t first = a.passes.first_label;
     size_t at = first, first_line_at = 0, later_line_at = 0;
     std::string_view later;
-    label_records records;
-    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
+    label_records records(a);
+    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
         if (!records.has_record(name)) return true;
         if (at == repeat.earlier) first_line_at = line_at;
         if (at == repeat.later) {
@@ -860,7 +815,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
         }
         return ++at <= repeat.later;
     });
-    const long long first_line = 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
+    const long long first_line = a.structure ? structured_line_number(a, first_line_at)
+                                             : 1 + std::count(a.src.data(), a.src.data() + first_line_at, '\n');
     report_at_line(a, uint32_t(later_line_at), [&] {
         ERROR(a, "Label `%.*s' already defined on line %lld", int(later.size()), later.data(), first_line);
     });
@@ -907,6 +863,8 @@ void walk_labels(const assembler& a, size_t line_at, size_t from, Each each) {
     }
     ++r.run_count;
     ++r.labels;
+    if (a.structure) [[unlikely]]
+        note_label(a, uint32_t(name.data() - a.src.data()), name.size(), uint32_t(a.line_text.data() - a.src.data()));
     return skip_space(std::string_view(text.data() + colon + 1, text.size() - colon - 1));
 }
 
@@ -961,7 +919,7 @@ void lay_text(assembler& a, std::string_view text) {
         if (text[0] == '.') {
             const int k = find_directive(text);
             if (k < 0) {
-                if (conditional_line(a, text) || lay_assignment(a, text)) return;
+                if (conditional_line(a, text) || structure_line(a, text) || lay_assignment(a, text)) return;
                 ERROR(a, "Unrecognized line\n");
             }
             DIRECTIVES[k].first(a, split_directive(text, k));
@@ -969,6 +927,7 @@ void lay_text(assembler& a, std::string_view text) {
             a.passes.laid.push_back(laid_at(a, text, uint8_t(LAID_DIRECTIVE + k)));
             return;
         }
+        if (a.structure && macro_call(a, text)) return;
         // A text without ":" may be a pseudo-instruction or an assignment.
         const size_t colon = text.find(':');
         if (colon == std::string_view::npos && (lay_pseudo_line(a, text) || lay_assignment(a, text))) return;
@@ -995,11 +954,14 @@ void add_constant_symbols(assembler& a) {
     }
 }
 
-// The first letters of the C preprocessor's directives.
+// The first letters of the C preprocessor's directives (1), and what
+// follows the "#" of a line marker (2 for a blank, which needs a digit
+// after it: "# 12", not "# a comment").
 struct preprocessor_starts {
-    bool at[256] = {};
+    uint8_t at[256] = {};
     constexpr preprocessor_starts() {
-        for (char c : {'i', 'd', 'u', 'e'}) at[uint8_t(c)] = true;
+        for (char c : {'i', 'd', 'u', 'e', 'l'}) at[uint8_t(c)] = 1;
+        at[uint8_t(' ')] = 2;
     }
 };
 constexpr preprocessor_starts PREPROCESSOR_START;
@@ -1012,7 +974,7 @@ constexpr preprocessor_starts PREPROCESSOR_START;
         std::string_view word;
         const char* instead;
     } WORDS[] = {
-        {"include", "its file is not read (run the C preprocessor first)"},
+        {"include", "kovel's include is `.include'"},
         {"define", "define a constant with `=', `.equ' or `.set'"},
         {"undef", "`.set' sets a constant again"},
         {"ifdef", "kovel's conditional is `.ifdef'"},
@@ -1042,10 +1004,44 @@ constexpr preprocessor_starts PREPROCESSOR_START;
     }
 }
 
+// A comment line that may be a line marker or a C preprocessor line.
+[[gnu::cold, gnu::noinline]] void hash_line(assembler& a, size_t at) {
+    const char c = a.src[at + 1];
+    if ((c == ' ' || c == 'l') && line_marker(a, at)) return;
+    if (a.passes.active) preprocessor_line(a, at);
+}
+
 }  // namespace
 
+namespace {
+
+// The labels of a plain source that the first pass defined, in order, each
+// with the number of texts laid out before it: the texts of the lines
+// above its line (a text on its own line follows it).
+template <typename Each>
+void walk_labels_laid(const assembler& a, Each each) {
+    const std::vector<laid_text>& laid = a.passes.laid;
+    size_t before = 0;
+    walk_labels(a, 0, 0, 0, [&](std::string_view name, size_t line_at) {
+        while (before < laid.size() && laid[before].line_start() < line_at) ++before;
+        return each(name, line_at, before);
+    });
+}
+
+}  // namespace
+
+[[gnu::noinline]] void labels_so_far(const assembler& a, std::vector<label_place>& out) {
+    if (a.passes.labels == 0) return;
+    walk_labels_laid(a, [&](std::string_view name, size_t line_at, size_t before) {
+        out.push_back({uint32_t(name.data() - a.src.data()), uint32_t(name.size()), uint32_t(line_at), uint32_t(before)});
+        return out.size() < a.passes.labels;
+    });
+}
+
 int64_t first_pass(assembler& a) {
+    structure_begin_pass(a);
     a.src_pos = 0;
+    a.read_end = source_size(a);
     a.pc_curr = a.pc_base;
     a.laid_out = 0;
     a.line_number = 0;
@@ -1068,17 +1064,27 @@ int64_t first_pass(assembler& a) {
     a.layout_limit = a.memory_size != 0 ? std::min(a.memory_size, a.image_max) : a.image_max;
     a.memory_passed_at = SIZE_MAX;
     r.conditions.clear();
+    r.conditions_base = 0;
     r.skipped.clear();
     a.binaries.clear();
     r.active = true;
     std::string_view text;
-    while (next_line(a, text)) {
+    for (;;) {
+        if (!next_line(a, text)) {
+            // The end of a macro expansion, a repetition or an included file: the text around it goes on.
+            if (a.structure && end_of_text(a)) continue;
+            break;
+        }
         if (text.empty()) {
             const size_t at = size_t(a.line_text.data() - a.src.data()) + a.line_text.size();
-            // Only a letter of the directives' first ones right after the "#" may start one.
-            if (at + 1 < a.src.size() && a.src[at] == '#' && PREPROCESSOR_START.at[uint8_t(a.src[at + 1])] &&
-                r.active) [[unlikely]]
-                preprocessor_line(a, at);
+            // Only a letter of the directives' first ones right after the "#" may start one, or a
+            // line marker's blank and digit.
+            if (at + 1 < a.src.size() && a.src[at] == '#') {
+                const uint8_t k = PREPROCESSOR_START.at[uint8_t(a.src[at + 1])];
+                if (k != 0 && (k == 1 || (at + 2 < a.src.size() && a.src[at + 2] >= '0' && a.src[at + 2] <= '9')))
+                    [[unlikely]]
+                    hash_line(a, at);
+            }
             continue;
         }
         if (r.active) [[likely]]
@@ -1123,6 +1129,7 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     for (const laid_text& t : r.laid) {
         r.line_pending = true;
         r.line_at = t.line_start();
+        r.text_index = size_t(&t - r.laid.data());
         const std::string_view text = a.src.substr(t.text_at, t.length());
         if (t.row() < LAID_DIRECTIVE) {
             align(a, 4);
@@ -1142,10 +1149,19 @@ int64_t second_pass(assembler& a, std::vector<uint8_t>& image) {
     return int64_t(a.laid_out);
 }
 
-void ordinary_label_lines(const assembler& a, std::vector<uint32_t>& out) {
+void ordinary_label_places(const assembler& a, std::vector<uint32_t>& out) {
     out.clear();
-    walk_labels(a, 0, 0, [&](std::string_view name, size_t line_at) {
-        if (!local_label_name(name)) out.push_back(uint32_t(line_at));
+    if (a.structure) {
+        for (size_t i = 0; i < noted_labels(a); ++i) {
+            std::string_view name;
+            size_t line_at;
+            noted_label(a, i, name, line_at);
+            if (!local_label_name(name)) out.push_back(uint32_t(noted_label_laid(a, i)));
+        }
+        return;
+    }
+    walk_labels_laid(a, [&](std::string_view name, size_t, size_t before) {
+        if (!local_label_name(name)) out.push_back(uint32_t(before));
         return true;
     });
 }
@@ -1155,16 +1171,19 @@ int64_t source_label_line(assembler& a, std::string_view name) {
     const uint32_t first = a.passes.first_label;
     if (record < first || first == 0) return 0;
     size_t at = first, line_at = 0;
-    label_records records;
-    walk_labels(a, 0, 0, [&](std::string_view label, size_t line) {
+    label_records records(a);
+    walk_labels(a, 0, 0, 0, [&](std::string_view label, size_t line) {
         if (!records.has_record(label)) return true;
         line_at = line;
         return ++at <= record;
     });
+    if (a.structure) return structured_line_number(a, line_at);
     return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
 }
 
 void locate_line(assembler& a) {
+    if (a.structure) [[unlikely]]
+        return locate_structured_line(a);
     pass_record& r = a.passes;
     r.line_pending = false;
     if (r.line_at < r.counted_at) {

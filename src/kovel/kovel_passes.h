@@ -112,8 +112,11 @@ struct pass_record {
     // line found.
     bool line_pending = false;
     size_t line_at = 0;
+    size_t text_index = 0;  // the laid-out text being written
     size_t counted_at = 0;     // a line start at or before every pending line so far
     int64_t counted_line = 1;  // the number of the line that starts there
+    // The conditional blocks open outside the macro expansion or file being read.
+    size_t conditions_base = 0;
 };
 
 // The image size; adds every label. Throws source_error.
@@ -136,5 +139,10 @@ void conditionals_closed(assembler& a);
 
 // Sets the current line's text and number for the pending line.
 void locate_line(assembler& a);
+
+// The path of the file `name` as .incbin and .include find it: from the
+// directory of `base` on, then in each -I directory; empty when it is in
+// none (`error` tells why).
+std::string included_path(const assembler& a, const std::string& base, const std::string& name, int& error);
 
 }  // namespace kovel

@@ -75,10 +75,15 @@ TEST(GnuLocalLabelsDiff, SameWordsAsGnuAs) {
         // several numbers at once, jumps and words
         "1:\tnop\n2:\tnop\n10:\tj\t2f\n\tnop\n2:\tj\t1b\n\tnop\n\t.word\t1b, 2b, 10b, 1f\n1:\t.word\t1b\n"
         "10:\tbeq\t$0, $0, 10b\n\tnop\n",
-        // a loop of the usual shape (no plain 1 or 2 beside the labels 1 and
-        // 2 defined once: kovel reads those as the labels, with a warning)
+        // a loop of the usual shape, with a plain 1 beside the labels 1 and
+        // 2 defined once each: the number, as GNU as reads it
         "\tori\t$8, $0, 16\n1:\taddiu\t$8, $8, -1\n\tbgtz\t$8, 1b\n\tnop\n\tbeq\t$9, $0, 2f\n\tnop\n"
-        "\taddiu\t$9, $9, 4\n2:\tjr\t$31\n\tnop\n",
+        "\taddiu\t$9, $9, 1\n2:\tjr\t$31\n\tnop\n",
+        // definitions inside macro expansions, referred to from the lines
+        // around the calls and from the next expansion
+        ".macro\twait\n1:\tbne\t$8, $0, 1b\n\tnop\n.endm\n"
+        ".macro\tskip\n\tbeq\t$9, $0, 1f\n\tnop\n.endm\n"
+        "1:\tnop\n\twait\n\tbeq\t$0, $0, 1b\n\tbeq\t$0, $0, 1f\n\tskip\n\twait\n1:\tnop\n\t.word\t1b\n",
         random_source(seed),
     };
     temp_dir d;

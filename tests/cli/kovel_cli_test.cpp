@@ -23,7 +23,7 @@ std::string usage_text(const std::string& prog) {
                          "-l FILE      Write a listing of the assembly to FILE\n"
                          "-m SIZE      Fail when the image is larger than SIZE bytes\n"
                          "-D NAME=VALUE Define a constant before the source\n"
-                         "-I DIR       Look for .incbin files in DIR too\n");
+                         "-I DIR       Look for .include and .incbin files in DIR too\n");
 }
 
 TEST(KovelCli, HelpAndUsage) {

@@ -119,7 +119,7 @@ TEST(ManPages, QuoteEveryMessage) {
         {"src/kovel/kovel_passes.cpp", "src/kovel/kovel_operands.cpp", "src/kovel/kovel_scalar.cpp",
          "src/kovel/kovel_vector.cpp", "src/kovel/kovel_messages.cpp", "src/kovel/kovel_constants.cpp",
          "src/kovel/kovel_encoder.cpp", "src/kovel/kovel_conditionals.cpp", "src/kovel/kovel_locals.cpp",
-         "src/kovel/kovel_pseudo.cpp"},
+         "src/kovel/kovel_pseudo.cpp", "src/kovel/kovel_structure.cpp"},
         core_report);
     for (const std::string& m : messages_in({"src/cli/kovel_cli.cpp", "src/cli/cli_common.cpp"}, driver_report))
         kovel_msgs.push_back(m);

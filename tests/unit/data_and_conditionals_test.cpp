@@ -117,7 +117,7 @@ TEST(PreprocessorLines, AreCommentsWithAWarning) {
              warning(3, "#endif", comment + "endif' is read as a comment: kovel's conditional is `.endif'")},
         {"#include \"x.h\"\n", "",
          warning(1, "#include \"x.h\"",
-                 comment + "include' is read as a comment: its file is not read (run the C preprocessor first)")},
+                 comment + "include' is read as a comment: kovel's include is `.include'")},
         {"#ifdef A\n#ifndef B\n#elif C\n#else\n#undef D\n", "",
          warning(1, "#ifdef A", comment + "ifdef' is read as a comment: kovel's conditional is `.ifdef'") +
              warning(2, "#ifndef B", comment + "ifndef' is read as a comment: kovel's conditional is `.ifndef'") +

@@ -95,26 +95,47 @@ TEST(LocalLabels, NumericReferences) {
 }
 
 TEST(LocalLabels, PlainNumbers) {
-    const std::string hides =
-        "Label `10' hides the number here: write `10b' or `10f' for the label, `(10)' for the number";
     expect_rows({
         {"defined once, never written 10b/10f: a label as ever", "10: nop\n addiu t0, zero, 10\n",
          {0, 0x24080080}, ""},
         {"defined twice: the number, and no repeat", "10: nop\n addiu t0, zero, 10\n10: nop\n",
          {0, 0x2408000A, 0}, ""},
-        {"defined once and written 10f further down: the label, with a warning",
+        {"defined once and written 10b further down: the number, as GNU as reads it",
          "10: nop\n addiu t0, zero, 10\n lui t0, %hi(10)\n addiu t0, zero, (10)\n beq r0, r0, 10b\n",
-         {0, 0x24080080, 0x3C080000, 0x2408000A, 0x1000FFFB},
-         warning(2, " addiu t0, zero, 10", hides) + warning(3, " lui t0, %hi(10)", hides)},
+         {0, 0x2408000A, 0x3C080000, 0x2408000A, 0x1000FFFB},
+         ""},
+        // A constant is a value of the layout: both passes read the number.
+        {"the number in the first pass too, above the label and below it",
+         "X = 4\n addiu t0, zero, 4\n4: nop\nY = 4\n .space X + Y\n bne r0, r0, 4b\n",
+         {0x24080004, 0, 0, 0, 0x1400FFFC},
+         ""},
+        {"written 10f only in a comment or a string: a label as ever",
+         "10: nop\n addiu t0, zero, 10  # 10f\n addiu t0, zero, 10  // 10b\n .ascii \"10b\", \"\\\"10f\"\n"
+         " .align 2\n",
+         {0, 0x24080080, 0x24080080, 0x31306222, 0x31306600},
+         ""},
+        {"written 10b in a block that .if leaves out: local all the same",
+         "10: nop\n.if 0\n beq r0, r0, 10b\n.endif\n addiu t0, zero, 10\n",
+         {0, 0x2408000A},
+         ""},
         {".word reads the number first, with or without local labels", "10: nop\n10: .word 10\n", {0, 10}, ""},
+        // A label written 1b has no symbol record: the repeat is matched
+        // to the lines of the records all the same.
+        {"a label defined twice beside one written 1b",
+         "1: nop\n beq r0, r0, 1b\nfoo: nop\n2: nop\nfoo: nop\n1: nop\n2: nop\n", {},
+         error(5, "foo: nop", "Label `foo' already defined on line 3")},
     });
-    // The warning counts as an error with -W.
+    // A symbol read with -X is hidden by the label of its name, which is
+    // local: a plain 1 is the number.
+    const std::string in = "1 = 0x44;\n";
     std::vector<uint8_t> image;
     std::string messages;
-    EXPECT_EQ(kovel::kovel_file(0x80, "10: nop\n beq r0, r0, 10b\n addiu t0, zero, 10\n", "t.s", image, nullptr,
-                                nullptr, messages, kovel::IMAGE_MAX_BYTES, false, true),
-              kovel::KOVEL_SOURCE_ERROR);
-    EXPECT_NE(messages.find("Error assembling:\n" + hides), std::string::npos) << messages;
+    ASSERT_GT(kovel::kovel_file(0x80, "1: nop\n addiu t0, zero, 1\n beq r0, r0, 1b\n", "t.s", image, &in, nullptr,
+                                messages),
+              0)
+        << messages;
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(std::string(image.begin(), image.end()), words({0, 0x24080001, 0x1000FFFD}));
 }
 
 TEST(LocalLabels, ScopedLabels) {
