@@ -26,30 +26,7 @@
 # Options: -D VTX_BATCH=N sets the vertices of a batch (even, 2 to 64);
 # -D NO_CLIP=1 leaves the clip test out.
 
-# Vector registers by their job.
-.equ    vzero, $v00             # every lane 0
-.equ    vin, $v01               # two input vertices: x y z w, x y z w
-.equ    vci, $v02               # clip coordinates, integer parts
-.equ    vcf, $v03               #   and fractions
-.equ    vsi, $v04               # screen coordinates, integer parts
-.equ    vsf, $v05               #   and fractions
-.equ    vmi0, $v08              # the matrix: integer parts of rows 0-3,
-.equ    vmi1, $v09              # each row in lanes 0-3 and again in 4-7
-.equ    vmi2, $v10
-.equ    vmi3, $v11
-.equ    vmf0, $v12              # the fractions of rows 0-3, the same way
-.equ    vmf1, $v13
-.equ    vmf2, $v14
-.equ    vmf3, $v15
-.equ    vscale, $v30            # viewport scale (unsigned fractions)
-.equ    voffset, $v31           # viewport offset
-.equ    vclip, $v29             # scratch of the clip test
-.equ    vcc, FLAG1              # the compare flags of vch and vcl
-
-# Sizes in bytes.
-VTX_SIZE = 8                    # an input vertex: four signed halves
-OUT_SIZE = 32                   # a result: clip and screen, integer and fraction
-MTX_SIZE = 64                   # 4x4 integer halves, then 4x4 fractions
+        .include "rsp_regs.inc"
 
 .ifndef VTX_BATCH
 VTX_BATCH = 32
@@ -70,12 +47,7 @@ start:
         lw      t0, TASK_MTX            # the matrix into DMEM
         li      t1, MTX
         li      t2, MTX_SIZE - 1
-1:      mfc0    t8, SP_DMA_FULL
-        bnez    t8, 1b
-        nop
-        mtc0    t1, SP_MEM_ADDR
-        mtc0    t0, SP_DRAM_ADDR
-        mtc0    t2, SP_RD_LEN
+        dma_start t1, t0, t2
         vxor    vzero, vzero, vzero     # meanwhile: no element means [0]
         lqv     vscale, VIEWPORT, zero
         lqv     voffset, VIEWPORT + 16, zero
@@ -83,29 +55,17 @@ start:
         lw      s1, TASK_OUT            # s1: next result in DRAM
         lw      s2, TASK_COUNT          # s2: vertices left
         move    s4, zero                # s4: pairs clipped
-wait1: mfc0    t8, SP_DMA_BUSY
-        bnez    t8, wait1
-        nop
+        dma_wait
 
         # Each row of the matrix twice, in lanes 0-3 and 4-7: the byte index
         # of a vector load is where its eight bytes go.
         la      t0, MTX
-        ldv     vmi0[0], 0*8(t0)
-        ldv     vmi0[8], 0*8(t0)
-        ldv     vmf0[0], 32+0*8(t0)
-        ldv     vmf0[8], 32+0*8(t0)
-        ldv     vmi1[0], 1*8(t0)
-        ldv     vmi1[8], 1*8(t0)
-        ldv     vmf1[0], 32+1*8(t0)
-        ldv     vmf1[8], 32+1*8(t0)
-        ldv     vmi2[0], 2*8(t0)
-        ldv     vmi2[8], 2*8(t0)
-        ldv     vmf2[0], 32+2*8(t0)
-        ldv     vmf2[8], 32+2*8(t0)
-        ldv     vmi3[0], 3*8(t0)
-        ldv     vmi3[8], 3*8(t0)
-        ldv     vmf3[0], 32+3*8(t0)
-        ldv     vmf3[8], 32+3*8(t0)
+        .irp    row, 0, 1, 2, 3
+        ldv     vmi\row[0], \row*8(t0)
+        ldv     vmi\row[8], \row*8(t0)
+        ldv     vmf\row[0], 32+\row*8(t0)
+        ldv     vmf\row[8], 32+\row*8(t0)
+        .endr
 
 batch:
         # s3: the vertices of this batch, at most VTX_BATCH of them.
@@ -117,16 +77,9 @@ batch:
 1:      sll     t3, s3, 3               # VTX_SIZE bytes a vertex
         subiu   t2, t3, 1
         li      t1, VTX_IN
-1:      mfc0    t8, SP_DMA_FULL
-        bnez    t8, 1b
-        nop
-        mtc0    t1, SP_MEM_ADDR
-        mtc0    s0, SP_DRAM_ADDR
-        mtc0    t2, SP_RD_LEN
+        dma_start t1, s0, t2
         addu    s0, t3
-wait3: mfc0    t8, SP_DMA_BUSY
-        bnez    t8, wait3
-        nop
+        dma_wait                        # also the results of the last batch
 
         li      t0, VTX_IN
         li      t1, VTX_OUT
@@ -168,14 +121,12 @@ wait3: mfc0    t8, SP_DMA_BUSY
         # fractions, then screen integers and fractions.  sdv writes the
         # eight bytes from its byte index on: [0] is lanes 0-3, [8] lanes
         # 4-7, so vertex 0's halves and then vertex 1's.
-        sdv     vci[0], 0*4(t1)
-        sdv     vcf[0], 0*4+8(t1)
-        sdv     vsi[0], 0*4+16(t1)
-        sdv     vsf[0], 0*4+24(t1)
-        sdv     vci[8], 8*4(t1)
-        sdv     vcf[8], 8*4+8(t1)
-        sdv     vsi[8], 8*4+16(t1)
-        sdv     vsf[8], 8*4+24(t1)
+        .irp    half, 0, 8
+        sdv     vci[\half], \half*4(t1)
+        sdv     vcf[\half], \half*4+8(t1)
+        sdv     vsi[\half], \half*4+16(t1)
+        sdv     vsf[\half], \half*4+24(t1)
+        .endr
 
         addiu   t0, VTX_SIZE * 2
         addiu   t2, -1
@@ -187,20 +138,13 @@ wait3: mfc0    t8, SP_DMA_BUSY
         sll     t3, s3, 5               # OUT_SIZE bytes a result
         subiu   t2, t3, 1
         li      t1, VTX_OUT
-1:      mfc0    t8, SP_DMA_FULL
-        bnez    t8, 1b
-        nop
-        mtc0    t1, SP_MEM_ADDR
-        mtc0    s1, SP_DRAM_ADDR
-        mtc0    t2, SP_WR_LEN
+        dma_start t1, s1, t2, SP_WR_LEN
         addu    s1, t3
         subu    s2, s3
         bnez    s2, batch
         nop
 
         sw      s4, TASK_CLIPPED
-wait5: mfc0    t8, SP_DMA_BUSY
-        bnez    t8, wait5
-        nop
+        dma_wait
         break                           # the CPU sees SP_STATUS_BROKE
         nop

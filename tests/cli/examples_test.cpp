@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -254,8 +253,7 @@ TEST(Examples, XformScalarWordsAsGnuAs) {
     if (!gnu.missing.empty()) GTEST_SKIP() << "needs " << gnu.missing << " (Debian package binutils-mips-linux-gnu)";
     temp_dir d;
     d.write("xform.s", gnu_prelude() + gnu_spelling(read_file(examples + "xform.s")));
-    if (std::ifstream(examples + "rsp_regs.inc"))
-        d.write("rsp_regs.inc", gnu_spelling(read_file(examples + "rsp_regs.inc")));
+    d.write("rsp_regs.inc", gnu_spelling(read_file(examples + "rsp_regs.inc")));
     for (const bool with_options : {false, true}) {
         SCOPED_TRACE(with_options ? "with -D" : "without -D");
         std::vector<std::string> args = {"-e", "0x1000", "-o", "k.bin"}, defsyms;
