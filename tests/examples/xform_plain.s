@@ -24,31 +24,19 @@
 .equ    vclip, $v29             # scratch of the clip test
 .equ    vcc, FLAG1              # the compare flags of vch and vcl
 
-# Sizes in bytes.
-VTX_SIZE = 8                    # an input vertex: four signed halves
-OUT_SIZE = 32                   # a result: clip and screen, integer and fraction
-MTX_SIZE = 64                   # 4x4 integer halves, then 4x4 fractions
-
-
+# The DMEM layout of xform.s as numbers: the task block at 0, the viewport
+# at 0x20, the matrix (64 bytes) at 0x40, the vertices (8 bytes each) at
+# 0x80, their results (32 bytes each) after them.
 .ifndef VTX_BATCH
 VTX_BATCH = 32
 .endif
-
-.equ    TASK_MTX, 0x000
-.equ    TASK_VTX, 0x004
-.equ    TASK_COUNT, 0x008
-.equ    TASK_OUT, 0x00C
-.equ    TASK_CLIPPED, 0x010
-VIEWPORT = 0x020
-MTX      = 0x040
-VTX_IN   = 0x080
-VTX_OUT  = VTX_IN + VTX_BATCH * VTX_SIZE
+VTX_OUT = 0x80 + VTX_BATCH * 8
 
         .text
 start:
-        lw      t0, TASK_MTX(zero)          # the matrix into DMEM
-        addiu   t1, zero, MTX
-        addiu   t2, zero, MTX_SIZE - 1
+        lw      t0, 0x000(zero)         # the matrix into DMEM
+        addiu   t1, zero, 0x40
+        addiu   t2, zero, 64 - 1
 dma_full1:   mfc0    t8, SP_DMA_FULL
         bne     t8, zero, dma_full1
         nop
@@ -56,19 +44,19 @@ dma_full1:   mfc0    t8, SP_DMA_FULL
         mtc0    t0, SP_DRAM_ADDR
         mtc0    t2, SP_RD_LEN
         vxor    vzero, vzero, vzero[0]
-        lqv     vscale[0], VIEWPORT(zero)
-        lqv     voffset[0], VIEWPORT+16(zero)
-        lw      s0, TASK_VTX(zero)          # s0: next vertex in DRAM
-        lw      s1, TASK_OUT(zero)          # s1: next result in DRAM
-        lw      s2, TASK_COUNT(zero)        # s2: vertices left
-        or      s4, zero, zero              # s4: pairs clipped
+        lqv     vscale[0], 0x20(zero)
+        lqv     voffset[0], 0x20+16(zero)
+        lw      s0, 0x004(zero)         # s0: next vertex in DRAM
+        lw      s1, 0x00C(zero)         # s1: next result in DRAM
+        lw      s2, 0x008(zero)         # s2: vertices left
+        or      s4, zero, zero          # s4: pairs clipped
 wait0:  mfc0    t8, SP_DMA_BUSY
         bne     t8, zero, wait0
         nop
 
         # Each row of the matrix twice, in lanes 0-3 and 4-7: the byte index
         # of a vector load is where its eight bytes go.
-        addiu   t0, zero, MTX
+        addiu   t0, zero, 0x40
         ldv     vmi0[0], 0*8(t0)
         ldv     vmi0[8], 0*8(t0)
         ldv     vmf0[0], 32+0*8(t0)
@@ -93,9 +81,9 @@ batch:
         bne     t0, zero, whole
         nop
         addiu   s3, zero, VTX_BATCH
-whole:  sll     t3, s3, 3               # VTX_SIZE bytes a vertex
+whole:  sll     t3, s3, 3               # 8 bytes a vertex
         addiu   t2, t3, -1
-        addiu   t1, zero, VTX_IN
+        addiu   t1, zero, 0x80
 dma_full2:   mfc0    t8, SP_DMA_FULL
         bne     t8, zero, dma_full2
         nop
@@ -107,12 +95,12 @@ wait1:  mfc0    t8, SP_DMA_BUSY
         bne     t8, zero, wait1
         nop
 
-        addiu   t0, zero, VTX_IN
+        addiu   t0, zero, 0x80
         addiu   t1, zero, VTX_OUT
         srl     t2, s3, 1               # pairs of vertices
 pair:
         ldv     vin[0], 0(t0)           # vertex 0 into lanes 0-3,
-        ldv     vin[8], VTX_SIZE(t0)    # vertex 1 into lanes 4-7
+        ldv     vin[8], 8(t0)           # vertex 1 into lanes 4-7
         # v * M: [4] gives x of vertex 0 to lanes 0-3 and x of vertex 1 to
         # lanes 4-7, [5] y, [6] z, [7] w.  The accumulator sums the
         # 32-bit products: fraction times vertex, then integer times vertex.
@@ -123,13 +111,13 @@ pair:
         vmadn   vcf, vmf2, vin[6]
         vmadh   vcf, vmi2, vin[6]
         vmadn   vcf, vmf3, vin[7]
-        vmadh   vci, vmi3, vin[7]      # the integer parts (clamped)
-        vsaw    vcf, ACCUM_L        # the fractions, from the accumulator
+        vmadh   vci, vmi3, vin[7]       # the integer parts (clamped)
+        vsaw    vcf, ACCUM_L            # the fractions, from the accumulator
         # clip * scale: fraction times scale, then integer times scale.
         vmudl   vsf, vcf, vscale[0]
         vmadm   vsi, vci, vscale[0]
         vsaw    vsf, ACCUM_L
-        vadd    vsi, vsi, voffset[0]          # vsi = vsi + voffset
+        vadd    vsi, vsi, voffset[0]    # vsi = vsi + voffset
 
 .ifndef NO_CLIP
         # x, y and z against w: vch sets a flag of vcc for each lane at or
@@ -152,14 +140,14 @@ inside:
         sdv     vsi[8], 8*4+16(t1)
         sdv     vsf[8], 8*4+24(t1)
 
-        addiu   t0, t0, 2 * VTX_SIZE
+        addiu   t0, t0, 2 * 8
         addiu   t2, t2, -1
         bne     t2, zero, pair
-        addi    t1, t1, 2 * OUT_SIZE    # (delay slot)
+        addi    t1, t1, 2 * 32          # (delay slot)
 
         # The results to DRAM; the next batch waits for them before its
         # own overwrite them.
-        sll     t3, s3, 5               # OUT_SIZE bytes a result
+        sll     t3, s3, 5               # 32 bytes a result
         addiu   t2, t3, -1
         addiu   t1, zero, VTX_OUT
 dma_full3:   mfc0    t8, SP_DMA_FULL
@@ -173,7 +161,7 @@ dma_full3:   mfc0    t8, SP_DMA_FULL
         bne     s2, zero, batch
         nop
 
-        sw      s4, TASK_CLIPPED(zero)
+        sw      s4, 0x010(zero)
 wait2:  mfc0    t8, SP_DMA_BUSY
         bne     t8, zero, wait2
         nop
