@@ -1245,6 +1245,12 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         data.assign(size_t(size), 0);  // padding reads as 0
         a.passes.keep_extents = listing_out != nullptr;
         if (second_pass(a, data) != size) {
+            // Both passes read every value that sets the layout alike, but for
+            // a name whose meaning changes under the first pass (a numeric
+            // label defined again after a value above read it as the label).
+            messages += "The two passes laid out the source differently: a value that sets the layout (.space, "
+                        ".fill, .org, .align, li, la) reads a name whose meaning changed further down (a numeric label "
+                        "defined again)\n";
             data.clear();
             return KOVEL_FAILED;
         }

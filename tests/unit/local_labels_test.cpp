@@ -125,6 +125,11 @@ TEST(LocalLabels, PlainNumbers) {
          "1: nop\n beq r0, r0, 1b\nfoo: nop\n2: nop\nfoo: nop\n1: nop\n2: nop\n", {},
          error(5, "foo: nop", "Label `foo' already defined on line 3")},
     });
+    // A label defined once when the first pass reads a layout value, and
+    // again below it: the passes disagree, and the run says so.
+    const result twice = assemble("1: nop\nX = 1\n.space X\n1: nop\n");
+    EXPECT_EQ(twice.size, kovel::KOVEL_FAILED);
+    EXPECT_EQ(twice.messages.rfind("The two passes laid out the source differently: ", 0), 0u) << twice.messages;
     // A symbol read with -X is hidden by the label of its name, which is
     // local: a plain 1 is the number.
     const std::string in = "1 = 0x44;\n";
