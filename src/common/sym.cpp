@@ -154,8 +154,11 @@ void symbol_list::index_pending() const {
 }
 
 void symbol_list::grow_names(size_t names) const {
-    // At most two thirds of the slots used.
-    const size_t size = std::max<size_t>(64, names + names / 2 + 1);
+    // At most two thirds of the slots used, and at least twice the slots
+    // there were: names indexed one at a time between lookups (a label, a
+    // lookup of it, the next label...) grow the index a bounded number of
+    // times, not once a name.
+    const size_t size = std::max<size_t>({64, names + names / 2 + 1, 2 * by_name_.size()});
     std::vector<name_slot> old(size, name_slot{0, 0, 0, {}});
     old.swap(by_name_);
     names_ = 0;

@@ -30,10 +30,6 @@ uint32_t current_place(const assembler& a) {
     return uint32_t(a.passes.complete ? a.passes.text_index : a.passes.laid.size());
 }
 
-long long line_number_at(assembler& a, uint32_t line_at) {
-    if (a.structure) return structured_line_number(a, line_at);
-    return 1 + std::count(a.src.data(), a.src.data() + line_at, '\n');
-}
 
 // The scope of the current line: the number of labels that are not local
 // defined on it or above it.
@@ -62,17 +58,18 @@ bool scoped_reference(assembler& a, std::string_view name, uint32_t& addr) {
     if (it == a.locals->scoped.end()) return false;
     const std::vector<local_labels::scoped_definition>& defs = it->second;
     const uint32_t scope = current_scope(a);
-    for (const local_labels::scoped_definition& d : defs) {
-        if (d.scope == scope) {
-            addr = d.addr;
-            return true;
-        }
+    // The definitions stand in the order of their scopes.
+    const auto d = std::lower_bound(defs.begin(), defs.end(), scope,
+                                    [](const local_labels::scoped_definition& x, uint32_t s) { return x.scope < s; });
+    if (d != defs.end() && d->scope == scope) {
+        addr = d->addr;
+        return true;
     }
     const bool second = a.passes.complete;
     if (defs.size() == 1) {
         if (second && !warned_here(a, name))
             WARNING(a, "Local label `%.*s' is not defined in this scope: the one on line %lld is used",
-                    int(name.size()), name.data(), line_number_at(a, defs[0].line_at));
+                    int(name.size()), name.data(), static_cast<long long>(defs[0].line));
         addr = defs[0].addr;
         return true;
     }
@@ -182,7 +179,6 @@ bool define_local_label(assembler& a, std::string_view name) {
         l.clear();
         l.first_label = a.passes.first_label;
     }
-    const uint32_t line_at = uint32_t(a.line_text.data() - a.src.data());
     if (numeric) {
         if (!l.referred_found) find_referred(a);
         // The first definition of a number never written as "Nb"/"Nf" is a
@@ -206,11 +202,12 @@ bool define_local_label(assembler& a, std::string_view name) {
     } else {
         const uint32_t scope = uint32_t(a.passes.labels - l.local_count);
         std::vector<local_labels::scoped_definition>& defs = l.scoped[name];
-        for (const local_labels::scoped_definition& d : defs)
-            if (d.scope == scope)
-                ERROR(a, "Label `%.*s' already defined on line %lld", int(name.size()), name.data(),
-                      line_number_at(a, d.line_at));
-        defs.push_back({scope, a.pc_curr, line_at});
+        // Scopes only grow as the first pass reads on: an earlier definition
+        // in this scope is the last one.
+        if (!defs.empty() && defs.back().scope == scope)
+            ERROR(a, "Label `%.*s' already defined on line %lld", int(name.size()), name.data(),
+                  static_cast<long long>(defs.back().line));
+        defs.push_back({scope, a.pc_curr, a.line_number});
         // It hides a symbol of its name read from a symbol file, as any label does.
         if (const uint32_t record = a.symbols.newest_record(name)) a.symbols.sym_hide(record);
         a.symbols.allow_start('@');

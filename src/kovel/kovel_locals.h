@@ -37,7 +37,7 @@ struct local_labels {
     struct scoped_definition {
         uint32_t scope;  // the number of other labels defined before it
         uint32_t addr;
-        uint32_t line_at;
+        int64_t line;  // its line's number, as messages give it
     };
     // By name (names in the source).
     std::unordered_map<std::string_view, numeric> numbers;

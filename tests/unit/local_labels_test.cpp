@@ -9,6 +9,7 @@
 #include "image_words.h"
 #include "kovel.h"
 #include "source_messages.h"
+#include "time_growth.h"
 
 namespace {
 
@@ -192,6 +193,30 @@ TEST(LocalLabels, LeftOutOfTheSymbolFile) {
     const result r = assemble("start: nop\n1: nop\n1: nop\n2: nop\n beq r0, r0, 2b\n nop\n3: nop\n@@x: nop\n", &symbols);
     EXPECT_EQ(r.messages, "");
     EXPECT_EQ(symbols, "ADDRESS_START = 0x00000080;\n3 = 0x00000098;\nstart = 0x00000080;\n");
+}
+
+// Many labels, each looked up while the first pass adds the next, "@@"
+// labels in as many scopes, and as many warnings about them: time in
+// proportion to the labels (four times as many, about four times as long).
+TEST(LocalLabels, TimeIsLinearInTheLabels) {
+    const auto labels_read_at_once = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "f" + std::to_string(i) + ": nop\n li t0, f" + std::to_string(i) + "\n";
+        return s;
+    };
+    const auto scopes = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "f" + std::to_string(i) + ":\n@@x: nop\n b @@x\n";
+        return s;
+    };
+    const auto warnings = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += "f" + std::to_string(i) + ":\n .word @@x\n";
+        return s + "g:\n@@x: nop\n";
+    };
+    EXPECT_LT(testgen::time_growth(labels_read_at_once(5000), labels_read_at_once(20000)), 8.0) << "li of labels";
+    EXPECT_LT(testgen::time_growth(scopes(5000), scopes(20000)), 8.0) << "@@ scopes";
+    EXPECT_LT(testgen::time_growth(warnings(5000), warnings(20000)), 8.0) << "warnings";
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // about lines read inside a macro name the line in the macro and the call.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "kovel.h"
 #include "source_messages.h"
+#include "time_growth.h"
 
 namespace {
 
@@ -161,23 +161,7 @@ TEST(Macros, TimeIsLinearInTheCalls) {
         for (int i = 0; i < calls; ++i) s += "step t" + std::to_string(i % 8) + ", " + std::to_string(i % 100) + "\n";
         return s;
     };
-    const auto seconds = [&](const std::string& s) {
-        std::vector<uint8_t> image;
-        std::string messages;
-        const auto t0 = std::chrono::steady_clock::now();
-        const int64_t size = kovel::kovel_file(0x80, s, "t.s", image, nullptr, nullptr, messages);
-        const auto t1 = std::chrono::steady_clock::now();
-        EXPECT_GT(size, 0) << messages.substr(0, 400);
-        return std::chrono::duration<double>(t1 - t0).count();
-    };
-    const std::string small = source(10000), large = source(40000);
-    seconds(small);  // warms the caches and the allocator
-    double best_small = 1e9, best_large = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        best_small = std::min(best_small, seconds(small));
-        best_large = std::min(best_large, seconds(large));
-    }
-    EXPECT_LT(best_large / best_small, 8.0) << best_small << " s for 10000 calls, " << best_large << " s for 40000";
+    EXPECT_LT(testgen::time_growth(source(10000), source(40000)), 8.0) << "10000 calls against 40000";
 }
 
 }  // namespace
