@@ -320,6 +320,14 @@ void define_named(assembler& a, const directive_text& d) {
     const std::string_view operand = skip_space(d.operand);
     const size_t comma = operand.find(',');
     if (comma == std::string_view::npos) {
+        if constexpr (Kind == definition_kind::set) {
+            // GNU as's options of the assembler that say what this one
+            // always does: nothing reordered, `at' never used.
+            const std::string_view option = drop_space_end(operand);
+            if (option == "noreorder" || option == "noat" || option == "at") return;
+            if (option == "reorder")
+                ERROR(a, "`.set reorder' is not read: instructions are never reordered here, nor delay slots filled");
+        }
         const char* keyword = Kind == definition_kind::set ? ".set" : ".equ";
         ERROR(a, "Syntax error: `%s' takes a name and a value (`%s NAME, value')", keyword, keyword);
     }

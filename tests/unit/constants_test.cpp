@@ -133,6 +133,10 @@ TEST(Constants, Errors) {
          error(2, ".align A", "Value of `A' not known in the first pass (it needs a label further down)")},
         {".equ X\n", error(1, ".equ X", "Syntax error: `.equ' takes a name and a value (`.equ NAME, value')")},
         {".set , 1\n", error(1, ".set , 1", "Missing constant name")},
+        {".set noreorder\n.set reorder\n",
+         error(2, ".set reorder", "`.set reorder' is not read: instructions are never reordered here, nor delay slots filled")},
+        {".set noreorderx\n",
+         error(1, ".set noreorderx", "Syntax error: `.set' takes a name and a value (`.set NAME, value')")},
         {".equ 5x, 1\n", error(1, ".equ 5x, 1", "Invalid constant name `5x'")},
         {"a-b = 1\n", error(1, "a-b = 1", "Invalid constant name `a-b'")},
         {".equ ADDRESS_START, 1\n", error(1, ".equ ADDRESS_START, 1", "Invalid constant name `ADDRESS_START'")},
@@ -158,6 +162,16 @@ TEST(Constants, Errors) {
         EXPECT_EQ(r.size, kovel::KOVEL_SOURCE_ERROR) << c.source;
         EXPECT_EQ(r.messages, c.messages) << c.source;
     }
+}
+
+// GNU as's options for what this assembler always does are passed over.
+TEST(Constants, SetOptionsOfGnuAsChangeNothing) {
+    const assembled with = assemble(".set noreorder\n.set noat\n .set at \nX = 4\naddiu t0, zero, X\n");
+    const assembled without = assemble("X = 4\naddiu t0, zero, X\n");
+    EXPECT_EQ(with.messages, "");
+    EXPECT_GT(with.size, 0);
+    EXPECT_EQ(with.hex, without.hex);
+    EXPECT_EQ(with.hex, "24080004");
 }
 
 // Constants given before the source (-D) are set above its first line, in
