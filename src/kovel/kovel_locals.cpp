@@ -7,15 +7,13 @@
 #include <memory>
 
 #include "kovel.h"
+#include "kovel_scanner.h"
 
 namespace kovel {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) {
-    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$';
-}
 
 // Where the line being read starts: in the second pass the laid-out text's
 // line, in the first the current line.
@@ -120,10 +118,10 @@ const char* find_char(const char* p, const char* end, char c) {
             q = next_f;
             next_f = find_char(q + 1, end, 'f');
         }
-        if (q == begin || !is_digit(q[-1]) || (q + 1 < end && is_name_char(q[1]))) continue;
+        if (q == begin || !is_digit(q[-1]) || (q + 1 < end && name_char(q[1]))) continue;
         const char* p = q - 1;
         while (p > begin && is_digit(p[-1])) --p;
-        if (p > begin && is_name_char(p[-1])) continue;
+        if (p > begin && name_char(p[-1])) continue;
         if (const void* nl = memrchr(last, '\n', size_t(p - last))) {
             line = static_cast<const char*>(nl) + 1;
             line_stop = nullptr;

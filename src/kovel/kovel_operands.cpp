@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "kovel_keywords.h"
+#include "kovel_scanner.h"
 #include "number.h"
 #include "rsp_regs.h"
 
@@ -189,8 +190,6 @@ size_t binary_at(std::string_view t, size_t i, op& o) {
     }
 }
 
-bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$'; }
-bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9'); }
 
 // Whether a term can start at `i`, after white space: a number, a character, a name, "(", a
 // unary operator, or a half.
@@ -619,9 +618,9 @@ value_read expression(assembler& a, std::string_view t, size_t at, size_t token,
 }  // namespace evaluator_detail
 
 bool is_value_name(std::string_view t) {
-    if (t.empty() || !evaluator_detail::name_start(t[0])) return false;
+    if (t.empty() || !name_start(t[0])) return false;
     for (char c : t)
-        if (!evaluator_detail::name_char(c)) return false;
+        if (!name_char(c)) return false;
     return true;
 }
 

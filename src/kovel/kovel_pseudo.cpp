@@ -155,18 +155,15 @@ char half_written(std::string_view text) {
 // Whether an expression names a symbol of the layout (a label, or a name
 // not yet known): la loads an address in two instructions, whatever it is.
 bool names_address(const assembler& a, std::string_view text) {
-    const auto name_start = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$';
-    };
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '\'') {  // a character: 'c' or '\c'
             i += i + 1 < text.size() && text[i + 1] == '\\' ? 4 : 3;
         } else if (c >= '0' && c <= '9') {
-            while (i < text.size() && (name_start(text[i]) || (text[i] >= '0' && text[i] <= '9'))) ++i;
+            while (i < text.size() && name_char(text[i])) ++i;
         } else if (name_start(c)) {
             const size_t from = i;
-            while (i < text.size() && (name_start(text[i]) || (text[i] >= '0' && text[i] <= '9'))) ++i;
+            while (i < text.size() && name_char(text[i])) ++i;
             int64_t value;
             const bool half = from > 0 && text[from - 1] == '%';  // %hi, %lo
             if (!half && look_up_name(a, text.substr(from, i - from), value) != name_meaning::constant) return true;

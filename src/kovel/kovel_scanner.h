@@ -132,6 +132,13 @@ struct token_end_table {
 inline constexpr token_end_table TOKEN_ENDS;
 inline bool is_token_end(char c) { return TOKEN_ENDS.at[uint8_t(c)]; }
 
+// The characters of a name in an expression, a macro's parameter or a
+// local label: a letter, "_", "." or "$" first, digits too after it.
+inline bool name_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '$';
+}
+inline bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9'); }
+
 // Matches operand text item by item, as sscanf matches a pattern: each call
 // consumes what it matched and returns whether it matched; after the first
 // mismatch every further call fails. Numbers within a pattern are read by

@@ -258,8 +258,6 @@ std::string_view first_word(std::string_view text, std::string_view& rest) {
     return text.substr(0, end);
 }
 
-bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$'; }
-bool name_char(char c) { return name_start(c) || std::isdigit(static_cast<unsigned char>(c)); }
 
 // The length of the name at the start of `text` (0 for none).
 size_t name_length(std::string_view text) {
