@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<uint8_t> image;
     std::string messages;
-    const int64_t got = kovel::kovel_file(pc, listing.text, "listing.s", image, nullptr, nullptr, messages, 1u << 20);
+    const int64_t got =
+        kovel::kovel_file(pc, listing.text, "listing.s", image, nullptr, nullptr, messages, {.image_max = 1u << 20});
     if (got == int64_t(n) && messages.empty() && (n == 0 || std::memcmp(image.data(), bytes, n) == 0)) return 0;
 
     // The first byte that differs, the messages and the listing, then the finding.

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image;
     std::string messages, symbols, listing;
     // A small largest image: a far .align is a quick refusal, not a huge allocation.
-    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages, 1u << 20, false,
-                                  false, &listing);
+    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, nullptr, &symbols, messages,
+                                  {.image_max = 1u << 20, .listing_out = &listing});
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
     if (n < 0) return 0;
     size_t lines = 0;

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string messages, listing;
     const std::vector<std::string> dirs = {include_dir()};
     const int64_t n = kovel::kovel_file(0x80, source, include_dir() + "/fuzz.s", image, nullptr, nullptr, messages,
-                                        1u << 20, false, false, &listing, 0, nullptr, &dirs);
+                                        {.image_max = 1u << 20, .listing_out = &listing, .include_dirs = &dirs});
     if (n >= 0 && size_t(n) != image.size()) __builtin_trap();
     if (n < 0) return 0;
     if (numbered_listing_rows(listing) != lines) __builtin_trap();

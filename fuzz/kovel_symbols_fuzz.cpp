@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<uint8_t> image;
     std::string messages, symbols_out;
-    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, &symbols_in, &symbols_out, messages, 1u << 20);
+    int64_t n = kovel::kovel_file(0x80, source, "fuzz.s", image, &symbols_in, &symbols_out, messages, {.image_max = 1u << 20});
     if (n < 0) {
         if (!symbols_out.empty()) __builtin_trap();  // nothing is written by a failed run
         return 0;

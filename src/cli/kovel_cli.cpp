@@ -234,9 +234,12 @@ int run(int argc, char** argv, const cli_io& io, const kovel_variant& variant) {
     std::string listing_text;
     int64_t size = kovel::kovel_file(pc, source.view(), inname, image, have_symbols_in ? &symbols_in : nullptr,
                                      symbols_out.is_open() ? &symbol_text : nullptr, messages,
-                                     kovel::IMAGE_MAX_BYTES, variant.trace, warnings_are_errors,
-                                     listing_out.is_open() ? &listing_text : nullptr, memory_size, &defines,
-                                     &include_dirs);
+                                     {.trace = variant.trace,
+                                      .warnings_are_errors = warnings_are_errors,
+                                      .listing_out = listing_out.is_open() ? &listing_text : nullptr,
+                                      .memory_size = memory_size,
+                                      .defines = &defines,
+                                      .include_dirs = &include_dirs});
     std::fwrite(messages.data(), 1, messages.size(), io.err);
     if (size == kovel::KOVEL_SOURCE_ERROR) return 1;  // reported; no pause
     if (size < 0) {

@@ -109,33 +109,44 @@ uint32_t encode(assembler& a, const opdesc& row, std::string_view operands);
 inline constexpr int KOVEL_FAILED = -1;        // "Error during assembly"
 inline constexpr int KOVEL_SOURCE_ERROR = -2;  // an error in the source, already reported
 
-// Assembles `source` into `data`. `symbols_in` is the text of a symbol file
-// to preload, `symbols_out` receives the symbol file when given. Messages go
-// to `messages`. A source whose image would be larger than `image_max` bytes
-// is an error at the line that makes it so; a source of 4 GiB or more is
-// refused (KOVEL_FAILED, "Source too large (4 GiB or more)"). With `trace`
-// the messages also get the debug traces: the first pass's size, and how
-// jump targets, branch offsets and %hi/%lo names are read. With
-// `warnings_are_errors`, the first warning is an error of the source.
-// `listing_out` receives the listing when given. With a `memory_size`, an
-// image larger than it is an error on the line that passes it, which says by
-// how much, and a branch or jump target outside the memory from the start
-// address is a warning. `defines` are constants set before the first line
-// of each pass (a later one of a name wins); the source may set them again
-// with .set. `include_dirs` are where .incbin looks for a file after the
-// source's own directory. Returns the image size, KOVEL_FAILED or
-// KOVEL_SOURCE_ERROR.
 // A constant given before the source is read (-D NAME=VALUE).
 struct predefined_constant {
     std::string name;
     int64_t value;
 };
 
+// How a source is assembled, besides its text and its symbol files.
+struct assembly_options {
+    // A source whose image would be larger is an error at the line that
+    // makes it so.
+    uint64_t image_max = IMAGE_MAX_BYTES;
+    // The messages also get the debug traces: the first pass's size, and
+    // how jump targets, branch offsets and %hi/%lo names are read.
+    bool trace = false;
+    // The first warning is an error of the source.
+    bool warnings_are_errors = false;
+    // Receives the listing when given.
+    std::string* listing_out = nullptr;
+    // When not 0, an image larger than it is an error on the line that
+    // passes it, which says by how much, and a branch or jump target outside
+    // the memory from the start address is a warning.
+    uint64_t memory_size = 0;
+    // Constants set before the first line of each pass (a later one of a
+    // name wins); the source may set them again with .set.
+    const std::vector<predefined_constant>* defines = nullptr;
+    // Where .include and .incbin look for a file after the including file's
+    // own directory, in order.
+    const std::vector<std::string>* include_dirs = nullptr;
+};
+
+// Assembles `source` into `data`. `symbols_in` is the text of a symbol file
+// to preload, `symbols_out` receives the symbol file when given. Messages go
+// to `messages`. A source of 4 GiB or more is refused (KOVEL_FAILED, "Source
+// too large (4 GiB or more)"). Returns the image size, KOVEL_FAILED or
+// KOVEL_SOURCE_ERROR.
+
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max = IMAGE_MAX_BYTES, bool trace = false, bool warnings_are_errors = false,
-                   std::string* listing_out = nullptr, uint64_t memory_size = 0,
-                   const std::vector<predefined_constant>* defines = nullptr,
-                   const std::vector<std::string>* include_dirs = nullptr);
+                   const assembly_options& options = {});
 
 }  // namespace kovel

@@ -1217,9 +1217,7 @@ std::unique_ptr<assembler> assembler_new(std::string_view filename, std::string_
 
 int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname, std::vector<uint8_t>& data,
                    const std::string* symbols_in, std::string* symbols_out, std::string& messages,
-                   uint64_t image_max, bool trace, bool warnings_are_errors, std::string* listing_out,
-                   uint64_t memory_size, const std::vector<predefined_constant>* defines,
-                   const std::vector<std::string>* include_dirs) {
+                   const assembly_options& options) {
     data.clear();
     if (source.size() > SOURCE_MAX_BYTES) {
         messages += "Source too large (4 GiB or more)\n";
@@ -1229,18 +1227,18 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
         std::unique_ptr<assembler> state = assembler_new(fname, source, pc, messages);
         if (!state) return KOVEL_FAILED;
         assembler& a = *state;
-        a.image_max = image_max;
-        a.memory_size = memory_size;
+        a.image_max = options.image_max;
+        a.memory_size = options.memory_size;
         a.source_path.assign(fname);
-        if (include_dirs) a.include_dirs = *include_dirs;
-        a.trace = trace;
-        a.warnings_are_errors = warnings_are_errors;
+        if (options.include_dirs) a.include_dirs = *options.include_dirs;
+        a.trace = options.trace;
+        a.warnings_are_errors = options.warnings_are_errors;
         if (symbols_in && sym_fread(a.symbols, *symbols_in) != 0) {
             messages += "Error reading symbol file\n";
             return KOVEL_FAILED;
         }
-        if (defines) {
-            for (const predefined_constant& d : *defines) {
+        if (options.defines) {
+            for (const predefined_constant& d : *options.defines) {
                 named_value* c = a.constants.find(d.name);
                 if (!c) c = &a.constants.add(d.name);  // the names live as long as the call
                 c->predefined = true;
@@ -1249,9 +1247,9 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
             }
         }
         int64_t size = first_pass(a);
-        if (trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));
+        if (a.trace) appendf(messages, "first_pass() = %#x\n", unsigned(size));
         data.assign(size_t(size), 0);  // padding reads as 0
-        a.passes.keep_extents = listing_out != nullptr;
+        a.passes.keep_extents = options.listing_out != nullptr;
         if (second_pass(a, data) != size) {
             // Both passes read every value that sets the layout alike, but for
             // a name whose meaning changes under the first pass (a numeric
@@ -1262,7 +1260,7 @@ int64_t kovel_file(uint32_t pc, std::string_view source, std::string_view fname,
             data.clear();
             return KOVEL_FAILED;
         }
-        if (listing_out) append_listing(a, data, *listing_out);
+        if (options.listing_out) append_listing(a, data, *options.listing_out);
         if (symbols_out) {
             add_constant_symbols(a);
             append_symbol_file(a.symbols, *symbols_out);

@@ -180,8 +180,7 @@ TEST(Constants, GivenBeforeTheSource) {
     const std::vector<kovel::predefined_constant> defines = {{"N", 7}, {"M", 16}};
     const auto run = [&](const std::string& source, std::string& messages) {
         std::vector<uint8_t> image;
-        kovel::kovel_file(0x80, source, "t.s", image, nullptr, nullptr, messages, kovel::IMAGE_MAX_BYTES, false,
-                          false, nullptr, 0, &defines);
+        kovel::kovel_file(0x80, source, "t.s", image, nullptr, nullptr, messages, {.defines = &defines});
         return words_hex(image);
     };
     std::string messages;

@@ -291,8 +291,8 @@ TEST(Expressions, WarningsAsErrors) {
         const int64_t n = kovel::kovel_file(0x80, src, "t.s", image, nullptr, nullptr, warned);
         ASSERT_EQ(n, int64_t(image.size()));
         EXPECT_NE(warned.find("' Warning:\n"), std::string::npos) << warned;
-        EXPECT_EQ(kovel::kovel_file(0x80, src, "t.s", image, nullptr, nullptr, stopped, kovel::IMAGE_MAX_BYTES, false,
-                                    true),
+        EXPECT_EQ(kovel::kovel_file(0x80, src, "t.s", image, nullptr, nullptr, stopped,
+                                    {.warnings_are_errors = true}),
                   kovel::KOVEL_SOURCE_ERROR);
         EXPECT_TRUE(image.empty());
         std::string as_error = warned;

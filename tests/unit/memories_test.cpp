@@ -55,7 +55,7 @@ TEST(Memories, ImagesAreasAndTargets) {
         std::vector<uint8_t> image;
         std::string messages;
         const int64_t size = kovel::kovel_file(c.pc, c.source, "t.s", image, nullptr, nullptr, messages,
-                                               kovel::IMAGE_MAX_BYTES, false, false, nullptr, c.memory);
+                                               {.memory_size = c.memory});
         EXPECT_EQ(size, c.size) << c.source;
         EXPECT_EQ(messages, c.messages) << c.source;
     }
@@ -65,7 +65,7 @@ TEST(Memories, TargetOutsideIsAnErrorUnderW) {
     std::vector<uint8_t> image;
     std::string messages;
     const int64_t size = kovel::kovel_file(0x04001000, "j 0x04002000\nnop\n", "t.s", image, nullptr, nullptr,
-                                           messages, kovel::IMAGE_MAX_BYTES, false, true, nullptr, 4096);
+                                           messages, {.warnings_are_errors = true, .memory_size = 4096});
     EXPECT_EQ(size, kovel::KOVEL_SOURCE_ERROR);
     EXPECT_EQ(messages, error(1, "j 0x04002000",
                               "Target 0x04002000 is outside the memory (0x04001000 up to 0x04002000)"));

@@ -215,7 +215,7 @@ TEST(PseudoInstructions, TwoWordFormsKeepTheLayoutAndTheListing) {
     std::vector<uint8_t> image;
     std::string messages, symbols, listing;
     const int64_t n = kovel::kovel_file(0x80, source, "t.s", image, nullptr, &symbols, messages,
-                                        kovel::IMAGE_MAX_BYTES, false, false, &listing);
+                                        {.listing_out = &listing});
     ASSERT_EQ(n, 24) << messages;
     EXPECT_EQ(hex_of(image), hex_words({0x3C080000, 0x35080094, 0x24090080, 0x3C0A0000, 0x254A0080, 0x1000FFFF}));
     EXPECT_NE(symbols.find("fwd = 0x00000094"), std::string::npos) << symbols;
